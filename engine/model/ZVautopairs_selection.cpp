@@ -1,0 +1,470 @@
+// The diverse selections of an autopair set: model suggestions, initial models, changes and the
+// quick addition of models.
+#include "engine/model/ZVautopairs.h"
+
+#include <algorithm>
+#include <cmath>
+
+using PLXlibNamespaceForZV::ZVglyph;
+using PLXlibNamespaceForZV::ZVglyphs;
+
+namespace {
+
+const ZVglyph *glyph_at(const ZVglyphs &glyphs, std::uint16_t g) {
+    return g < glyphs.glyphs.size() ? &glyphs.glyphs[g] : nullptr;
+}
+
+bool has_char(const ZVglyph &g) {
+    return (g.category.flags & PLXlibNamespaceForZV::ZV_HAS_UNICODE) != 0;
+}
+bool upper_char(const ZVglyph &g) {
+    return has_char(g) && g.category.unicode >= 'A' && g.category.unicode <= 'Z';
+}
+bool lower_char(const ZVglyph &g) {
+    return has_char(g) && g.category.unicode >= 'a' && g.category.unicode <= 'z';
+}
+
+void offer(ZVcandidate &m, double s) {
+    if (s > m.max_similarity) {
+        m.second_similarity = m.max_similarity;
+        m.max_similarity = s;
+    } else if (s > m.second_similarity) {
+        m.second_similarity = s;
+    }
+}
+
+// Larger is more redundant: (k1, k2) compared in order.
+std::pair<double, double> key(const ZVcandidate &m) {
+    const double a = m.max_similarity, b = m.second_similarity, t = m.similarity_to_new;
+    if (t <= a)
+        return {a * m.first_weight, m.second_weight * std::max(b, t)};
+    return {t * m.first_weight, a * m.second_weight};
+}
+
+std::size_t triangle(std::size_t i, std::size_t j, std::size_t n) {
+    return j - (i + 2) * (i + 1) / 2 + n * i;
+}
+
+double &stored(ZVdiverse_selection &s, std::size_t i, std::size_t j) {
+    return s.similarities[i < j ? triangle(i, j, s.dimension) : triangle(j, i, s.dimension)];
+}
+
+void refresh_largest(ZVdiverse_selection &s) {
+    auto &m = s.members;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        if (m[i].fixed)
+            continue;
+        m[i].max_similarity = m[i].second_similarity = 0;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (m[j].groups != m[i].groups)
+                continue;
+            const double v = stored(s, j, i);
+            offer(m[i], v);
+            offer(m[j], v);
+        }
+    }
+}
+
+ZVcandidate fixed_member(const ZVmodelpair &m) {
+    ZVcandidate c;
+    c.first_weight = c.second_weight = 1.0;
+    const std::int16_t lo = std::min(m.left_group, m.right_group);
+    const std::int16_t hi = std::max(m.left_group, m.right_group);
+    c.groups = {static_cast<std::uint16_t>(lo), static_cast<std::uint16_t>(hi)};
+    c.fixed = 1;
+    c.graph = m.graph;
+    return c;
+}
+
+// Records changed by a walk get their values back afterwards.
+struct SavedValues {
+    struct Entry {
+        std::uint32_t index;
+        float value, value_min, value_max;
+    };
+    std::vector<Entry> entries;
+    void save(std::uint32_t i, const ZVautopair &r) {
+        entries.push_back({i, r.value, r.value_min, r.value_max});
+    }
+    void restore(std::vector<ZVautopair> &records) const {
+        for (const Entry &e : entries) {
+            records[e.index].value = e.value;
+            records[e.index].value_min = e.value_min;
+            records[e.index].value_max = e.value_max;
+        }
+    }
+};
+
+double side_shift(const PLXlibNamespaceForZV::ZVprofile &a,
+                  const PLXlibNamespaceForZV::ZVprofile &b) {
+    constexpr double none = 1073741824.0;
+    if (a.first_row != b.first_row || a.rows() != b.rows() || a.rows() == 0)
+        return none;
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (std::size_t r = 0; r < a.rows(); ++r) {
+        if (a.depths[r] == PLXlibNamespaceForZV::ZV_NO_INK &&
+            b.depths[r] == PLXlibNamespaceForZV::ZV_NO_INK)
+            continue;
+        const double d = a.depths[r] - b.depths[r];
+        lo = any ? std::min(lo, d) : d;
+        hi = any ? std::max(hi, d) : d;
+        any = true;
+        if (hi - lo > 0.75)
+            return none;
+    }
+    return any ? (hi + lo) * 0.5 : none; // no inked row tells nothing
+}
+
+} // namespace
+
+double candidate_similarity(const ZVcandidate &a, const ZVcandidate &b) {
+    if (a.groups != b.groups)
+        return 0;
+    ZVcomparison rec;
+    compare_graph_profiles(rec, a.graph, b.graph);
+    const double D = std::max(std::fabs(rec.lo), std::fabs(rec.hi)) + (rec.hi - rec.lo);
+    return D == 0 ? ZV_IDENTICAL_SIMILARITY : 1 / D;
+}
+
+void ZVautopairs::add_diverse_candidate(ZVdiverse_selection &sel, ZVcandidate c) {
+    ++sel.seen;
+    set_breadth_indices(c.graph, graph_knee_index(c.graph, 16.875));
+    c.max_similarity = c.second_similarity = 0;
+    auto &m = sel.members;
+    for (ZVcandidate &member : m) {
+        const double s = candidate_similarity(c, member);
+        offer(c, s);
+        member.similarity_to_new = s;
+        if (s == ZV_IDENTICAL_SIMILARITY && member.first_weight <= c.first_weight)
+            return;
+    }
+    if (static_cast<int>(m.size()) < sel.capacity) {
+        m.push_back(std::move(c));
+        if (static_cast<int>(m.size()) == sel.capacity) {
+            const std::size_t n = m.size();
+            sel.dimension = n;
+            sel.similarities.assign(n * (n - 1) / 2, 0.0);
+            for (std::size_t i = 1; i < n; ++i) {
+                if (m[i].fixed)
+                    continue;
+                for (std::size_t j = 0; j < i; ++j)
+                    if (m[j].groups == m[i].groups)
+                        stored(sel, j, i) = candidate_similarity(m[j], m[i]);
+            }
+            refresh_largest(sel);
+        }
+        return;
+    }
+    if (m.empty())
+        return;
+    std::size_t w = 0;
+    for (std::size_t i = 1; i < m.size(); ++i)
+        if (!m[i].fixed && (m[w].fixed || key(m[i]) > key(m[w])))
+            w = i;
+    if (m[w].fixed)
+        return;
+    if (!c.fixed && !(key(m[w]) > key(c)))
+        return;
+    m[w] = std::move(c);
+    for (std::size_t j = 0; j < m.size(); ++j) {
+        if (j == w || m[j].groups != m[w].groups || (m[j].fixed && m[w].fixed))
+            continue;
+        stored(sel, std::min(j, w), std::max(j, w)) =
+            candidate_similarity(m[std::min(j, w)], m[std::max(j, w)]);
+    }
+    refresh_largest(sel);
+}
+
+void ZVautopairs::init_diverse_selection(const ZVglyphs &glyphs, ZVmodels &models,
+                                         const std::set<ZVglyph_pair> &favoured) {
+    ZVdiverse_selection sel;
+    sel.capacity = 220;
+    sel.members.reserve(220);
+    models.determine_mix_and_modelpairs(false);
+    const ZVmix mix = models.mix;
+    for (const ZVmodelpair &m : models.modelpairs.pairs) {
+        sel.members.push_back(fixed_member(m));
+        ++sel.capacity;
+    }
+    for (const std::uint32_t i : diverse) {
+        if (i >= records.size())
+            continue;
+        std::optional<ZVcandidate> c = records[i].as_suggestion_candidate(mix, glyphs);
+        if (!c)
+            continue;
+        c->first_weight = c->second_weight = 1.0;
+        c->index = -1;
+        c->fixed = 1;
+        sel.members.push_back(std::move(*c));
+        ++sel.capacity;
+    }
+    const int limit = std::min<int>(3600, 40 + 40 * static_cast<int>(models.modelpairs.size()));
+    for (const std::uint32_t i : candidates) {
+        if (sel.seen > limit)
+            break;
+        std::optional<ZVcandidate> c = records[i].as_suggestion_candidate(mix, glyphs);
+        if (!c)
+            continue;
+        c->index = static_cast<std::int32_t>(i);
+        if (favoured.count(records[i].indices))
+            c->first_weight *= 0.0625;
+        add_diverse_candidate(sel, std::move(*c));
+    }
+    suggestions.clear();
+    for (const ZVcandidate &m : sel.members)
+        if (m.index != -1)
+            suggestions.push_back(static_cast<std::uint32_t>(m.index));
+}
+
+ZVfeedbacks ZVautopairs::model_suggestions(ZVmodels &models, const ZVglyphs &glyphs,
+                                           const std::set<ZVglyph_pair> &favoured) {
+    ZVfeedbacks list;
+    models.determine_mix_and_modelpairs(false);
+    if (models.modelpairs.empty())
+        return list;
+    init_diverse_selection(glyphs, models, favoured);
+    models.determine_mix_and_modelpairs(false);
+    const ZVmix &mix = models.mix;
+    const std::vector<ZVmodelpair> &mp = models.modelpairs.pairs;
+    std::vector<double> score(suggestions.size(), 0.0);
+    for (std::size_t k = 0; k < suggestions.size(); ++k)
+        score[k] = records[suggestions[k]].uncertainty(mix, mp, glyphs);
+    if (models.second_modelpairs.empty()) {
+        models.second_modelpairs = models.modelpairs;
+        ZVmodelpairs::advance_modelpair_breadth_indices(models.second_modelpairs);
+    }
+    for (std::size_t k = 0; k < suggestions.size(); ++k)
+        score[k] += records[suggestions[k]].compare_to_alternative(
+            mix, models.second_modelpairs.pairs, glyphs, 4.0, 1.125);
+    for (const ZValternative &alt : models.alternative_solutions())
+        for (std::size_t k = 0; k < suggestions.size(); ++k)
+            score[k] += records[suggestions[k]].compare_to_alternative(alt.mix, alt.modelpairs,
+                                                                       glyphs, 1.5, 1.8);
+    const int n = static_cast<int>(mp.size());
+    const double f = n < 40 ? std::pow(2.0, (40 - n) * -0.23446525363702297) : 1.0;
+    const double q = std::sqrt(f);
+    for (std::size_t k = 0; k < suggestions.size(); ++k) {
+        const ZVautopair &r = records[suggestions[k]];
+        double &s = score[k];
+        s *= 1 + r.frequency * 2.1719653571525567e-6;
+        if (favoured.count(r.indices))
+            s *= 4.0;
+        const ZVglyph *L = glyph_at(glyphs, r.indices.first),
+                      *R = glyph_at(glyphs, r.indices.second);
+        const bool same_case =
+            L && R && ((upper_char(*L) && upper_char(*R)) || (lower_char(*L) && lower_char(*R)));
+        if (!same_case)
+            s *= 0.75 * q;
+        if (r.left_group > 1 || r.right_group >= 2)
+            s *= f;
+        if (passes_glyph_class_filter(glyphs, r.indices) || r.indices.first == r.indices.second)
+            s *= 1.5;
+        else
+            s *= q;
+    }
+    for (std::size_t k = 0; k < suggestions.size(); ++k) {
+        if (score[k] < 5 * f * f)
+            continue;
+        const ZVsimplepair head = records[suggestions[k]];
+        append_feedback(list, ZVfeedback::suggested_model, std::span(&head, 1), score[k]);
+    }
+    return list;
+}
+
+std::vector<ZVminipair>
+ZVautopairs::auto_pick_initial_models(const ZVglyphs &glyphs,
+                                      const std::map<ZVglyph_pair, float> &existing) {
+    const std::size_t n = existing.size(), t = records.size() / 10;
+    int capacity = 16;
+    if (n <= 16 || (n <= 60 && t >= n))
+        capacity = static_cast<int>(n);
+    else if (n > 60 && t >= n)
+        capacity = 60;
+    ZVdiverse_selection sel;
+    sel.capacity = capacity;
+    sel.members.reserve(static_cast<std::size_t>(capacity));
+    ZVmix mix;
+    mix.values = {0, 214748368.f};
+    mix.singles = {0, 429496736.f};
+    mix.compare_all = 0;
+    mix.weights = {0.75, 0.375, 0.25, 0.5};
+
+    SavedValues saved;
+    std::size_t absent = 0;
+    for (std::size_t k = 0; k < candidates.size() && sel.seen <= 300; ++k) {
+        const std::uint32_t i = candidates[k];
+        ZVautopair &r = records[i];
+        saved.save(i, r);
+        const auto it = existing.find(r.indices);
+        if (it != existing.end()) {
+            r.value = it->second;
+        } else {
+            r.value = 0;
+            const bool skip = t >= n || absent >= k - k / 10 + 5;
+            ++absent;
+            if (skip)
+                continue;
+        }
+        std::optional<ZVcandidate> c = r.as_model_candidate(mix, glyphs, t < n);
+        if (!c)
+            continue;
+        c->index = static_cast<std::int32_t>(i);
+        add_diverse_candidate(sel, std::move(*c));
+    }
+    std::vector<ZVminipair> picked;
+    for (const ZVcandidate &m : sel.members) {
+        const ZVautopair &r = records[static_cast<std::size_t>(m.index)];
+        const auto it = existing.find(r.indices);
+        picked.push_back(
+            {r.indices.first, r.indices.second, it != existing.end() ? it->second : r.value});
+    }
+    saved.restore(records);
+    return picked;
+}
+
+std::vector<ZVsimplepair> ZVautopairs::changes(const ZVglyphs &glyphs, ZVmodels &models,
+                                               const std::map<ZVglyph_pair, float> &previous,
+                                               const ZVglyphs &previous_glyphs) {
+    const int capacity = static_cast<int>(std::min<std::size_t>(previous.size(), 50));
+    if (capacity == 0)
+        return {};
+    models.determine_mix_and_modelpairs(false);
+    const std::vector<std::uint16_t> counterpart = make_glyph_index_map(glyphs, previous_glyphs);
+    constexpr double none = 1073741824.0;
+    std::array<std::vector<double>, 2> shift;
+    for (int side = 0; side < 2; ++side) {
+        shift[side].assign(glyphs.glyphs.size(), none);
+        for (std::size_t g = 0; g < glyphs.glyphs.size(); ++g) {
+            const std::uint16_t p = counterpart[g];
+            if (p == 65535 || p >= previous_glyphs.glyphs.size())
+                continue;
+            shift[side][g] =
+                side_shift(glyphs.glyphs[g].profile(side), previous_glyphs.glyphs[p].profile(side));
+        }
+    }
+    ZVdiverse_selection sel;
+    sel.capacity = capacity;
+    sel.members.reserve(static_cast<std::size_t>(capacity));
+    const ZVmix &mix = models.mix;
+    const std::vector<ZVmodelpair> &mp = models.modelpairs.pairs;
+    SavedValues saved;
+    const std::size_t walk = std::min<std::size_t>(candidates.size(), 5000);
+    for (std::size_t k = 0; k < walk && sel.seen <= 1200; ++k) {
+        const std::uint32_t i = candidates[k];
+        ZVautopair &r = records[i];
+        const auto [l, rr] = r.indices;
+        if (r.is_not_to_be_autokerned(glyphs) || counterpart[l] == 65535 ||
+            counterpart[rr] == 65535)
+            continue;
+        saved.save(i, r);
+        const auto it = previous.find(r.indices);
+        const float before = it == previous.end() ? 0.f : it->second;
+        double e = shift[1][l] + shift[0][rr];
+        if (e > 536870912.0) {
+            r.value = before;
+            e = r.x_shift(
+                mix, glyphs,
+                {previous_glyphs.glyphs[counterpart[l]], previous_glyphs.glyphs[counterpart[rr]]});
+        }
+        r.value = static_cast<float>(before - e);
+        std::optional<ZVcandidate> c = r.as_changes_candidate(mix, mp, glyphs);
+        if (!c)
+            continue;
+        c->index = static_cast<std::int32_t>(i);
+        add_diverse_candidate(sel, std::move(*c));
+    }
+    std::vector<ZVsimplepair> result;
+    result.reserve(sel.members.size());
+    for (const ZVcandidate &m : sel.members)
+        result.push_back(records[static_cast<std::size_t>(m.index)]);
+    saved.restore(records);
+    return result;
+}
+
+void ZVautopairs::quick_add_to_models(const ZVglyphs &glyphs, ZVmodels &models,
+                                      const std::map<ZVglyph_pair, float> &existing, bool flag) {
+    const std::size_t limit = flag ? 50 : models.size() + 35;
+    const std::size_t keep = flag ? 1200 : 800;
+    std::vector<std::pair<double, std::uint32_t>> entries;
+    for (const std::uint32_t i : candidates) {
+        ZVautopair &r = records[i];
+        const ZVglyph *L = glyph_at(glyphs, r.indices.first),
+                      *R = glyph_at(glyphs, r.indices.second);
+        if (!L || !R)
+            continue;
+        if (!flag) {
+            r.refresh_properties(glyphs);
+            if (r.is_not_to_be_autokerned(glyphs))
+                continue;
+            const int a = r.left_group, b = r.right_group;
+            if (!((a >= 2) != (b >= 2) || (a == b && a >= 2)))
+                continue;
+        } else {
+            const bool ascii_right = upper_char(*R) || lower_char(*R);
+            if (!((upper_char(*L) && ascii_right) || (lower_char(*L) && lower_char(*R))))
+                continue;
+        }
+        const double f = r.frequency;
+        double u = f;
+        if (passes_glyph_class_filter(glyphs, r.indices))
+            u = 2 * f;
+        else if (r.indices.first == r.indices.second)
+            u = 1.5 * f;
+        entries.emplace_back(u, i);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a > b; });
+    if (entries.size() > keep)
+        entries.resize(keep);
+
+    double T = 60.0;
+    bool stop = false;
+    while (!stop) {
+        double best = 0;
+        for (auto &[u, i] : entries) {
+            if (u < T) {
+                best = std::max(best, u);
+                continue;
+            }
+            ZVautopair &r = records[i];
+            if (r.is_not_to_be_autokerned(glyphs))
+                continue;
+            const auto it = existing.find(r.indices);
+            const float target = it == existing.end() ? 0.f : it->second;
+            models.determine_mix_and_modelpairs(false);
+            const std::vector<ZVmodelpair> &mp = models.modelpairs.pairs;
+            if (!flag) {
+                u = r.potential_model_urgency_special_spaced(models.mix, mp, glyphs, target);
+            } else {
+                r.graph_from_autokerned(models.mix, mp, glyphs, 0);
+                u = 3 * std::fabs(target - r.value) +
+                    std::max(0.0, static_cast<double>(r.value_max) - r.value_min);
+            }
+            if (u < T) {
+                best = std::max(best, u);
+                continue;
+            }
+            u = 0;
+            models.quick_add({r.indices.first, r.indices.second, target}, glyphs);
+            if (models.modelpairs.empty())
+                models.determine_mix_and_modelpairs(true);
+            if (models.size() >= limit) {
+                models.tidy_up();
+                if (models.size() >= limit) {
+                    stop = true;
+                    break;
+                }
+            }
+        }
+        if (stop)
+            break;
+        models.tidy_up();
+        T = 0.875 * best;
+        if (!(T > 1.0))
+            break;
+    }
+    // The next determination rebuilds the fit from the models as they now are.
+    models.modelpairs = ZVmodelpairs();
+    models.second_modelpairs = ZVmodelpairs();
+    models.mixes.clear();
+}
