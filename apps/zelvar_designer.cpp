@@ -1,0 +1,89 @@
+// A designer at work with the plug-in's window, played from a script (see ZVdesigner.h for its
+// gestures): the font (the sample family by default) is opened as a document, the plug-in is
+// loaded into the host, and each step is printed with its heading, its time and, where the script
+// asks, the window as text. Without --script the default run erases the font's kerning and kerns
+// it from ten pairs that need none; with --reuse it re-works the existing kerning instead.
+//
+// Usage: zelvar_designer [FONT.json] [--script FILE] [--reuse] [--bundle Zelvar.bundle]
+#include "ZVdesigner.h"
+
+#include "bridge/ZVResources.h"
+#include "host/GSApplication.h"
+#include "host/GSFontJSON.h"
+#include "platform/NSBundle.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+int main(int argc, char **argv) {
+    std::string fontPath = std::string(ZV_SAMPLES_DIR) + "/Lato.json";
+    std::string bundlePath = ZV_BUNDLE_DIR;
+    std::string scriptPath;
+    bool reuse = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--script" && hasValue)
+            scriptPath = argv[++i];
+        else if (a == "--bundle" && hasValue)
+            bundlePath = argv[++i];
+        else if (a == "--reuse")
+            reuse = true;
+        else if (!a.empty() && a[0] != '-')
+            fontPath = a;
+        else {
+            std::fprintf(stderr, "usage: zelvar_designer [FONT.json] [--script FILE] [--reuse] "
+                                 "[--bundle Zelvar.bundle]\n");
+            return 2;
+        }
+    }
+    std::string script;
+    if (scriptPath.empty()) {
+        script = ZVdesigner::defaultScript(reuse);
+    } else {
+        std::ifstream in(scriptPath);
+        if (!in) {
+            std::fprintf(stderr, "zelvar_designer: cannot read the script %s\n", scriptPath.c_str());
+            return 1;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        script = text.str();
+    }
+
+    NSBundle::registerBundleForClass(ZVPluginClassName, NSBundle::bundleWithPath(bundlePath));
+    GSApplication::installMainMenu();
+    GSApplication &app = GSApplication::sharedApplication();
+    ZVprogress progress(stderr);
+    progress.line("Opening " + fontPath);
+    std::string error;
+    GSDocument *document = app.openDocumentWithContentsOfFile(fontPath, &error);
+    if (!document) {
+        std::fprintf(stderr, "zelvar_designer: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s: %zu glyphs, %zu masters; %u cores\n", document->displayName().c_str(),
+                document->font()->glyphs().size(), document->font()->fontMasters().size(),
+                std::thread::hardware_concurrency());
+
+    ZVdesignerOptions options;
+    options.progress = &progress;
+    options.openCopy = [&](const std::string &name) -> GSDocument * {
+        GSFontReadResult read = readFontJSONFile(fontPath);
+        if (!read)
+            throw std::runtime_error(read.error);
+        return app.openDocument(std::move(read.font), name);
+    };
+    ZVdesigner designer(*document, std::cout, options);
+    const bool ok = designer.run(script, &error);
+    std::cout.flush();
+    if (!ok) {
+        std::fprintf(stderr, "zelvar_designer: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
