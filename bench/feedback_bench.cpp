@@ -38,6 +38,8 @@ void BM_DismissLastMessageAfterRework(benchmark::State &state) {
     ZVfont &master = mm.get_master(id);
     ZVfeedback shown;
     std::size_t suggestions = 0;
+    const auto taken = [&] { return master.autopairs ? master.autopairs->scores_kept.taken() : 0; };
+    const std::size_t taken_before = taken();
     for (auto _ : state) {
         state.PauseTiming();
         // Only the message shown is left, so that dismissing it empties the list.
@@ -50,6 +52,9 @@ void BM_DismissLastMessageAfterRework(benchmark::State &state) {
         suggestions = master.feedbacks.list.size();
     }
     state.counters["suggestions"] = static_cast<double>(suggestions);
+    // Scores of suggested records taken from the previous rounds rather than scored again.
+    state.counters["kept_scores"] = benchmark::Counter(static_cast<double>(taken() - taken_before),
+                                                       benchmark::Counter::kAvgIterations);
     state.counters["models"] = static_cast<double>(master.models.modelpairs.size());
     state.counters["cores"] = std::thread::hardware_concurrency();
 }

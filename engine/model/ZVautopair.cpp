@@ -1,4 +1,5 @@
 #include "engine/model/ZVautopair.h"
+#include "engine/model/ZVgraph_cache.h"
 #include "engine/model/ZVsharedmeasurements.h"
 
 #include "engine/model/ZVmodelpair.h"
@@ -193,16 +194,16 @@ void ZVautopair::adopt(ZVautopair &&worked) {
 ZVgraph ZVautopair::apply_models(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
                                  const ZVglyphs &glyphs) {
     std::vector<float> scratch;
-    return apply_models(mix, models, glyphs, scratch, nullptr);
+    return apply_models(mix, models, glyphs, scratch, nullptr, false);
 }
 
 ZVgraph ZVautopair::apply_models(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
                                  const ZVglyphs &glyphs, std::vector<float> &candidates,
-                                 ZVsharedmeasurements *shared) {
+                                 ZVsharedmeasurements *shared, bool kept_graphs) {
     ZVsource &s = source_for_value(glyphs, shared);
     value_min = ZV_NO_LOWER_BOUND;
     value_max = ZV_NO_VALUE;
-    ZVgraph graph(s, mix);
+    ZVgraph graph = kept_graphs ? zvgraphcache::graph(s, mix) : ZVgraph(s, mix);
     s.pack(); // kept compact; the records come back from it when needed again
     candidates.clear();
     for (const ZVmodelpair &m : models)
@@ -269,7 +270,7 @@ void ZVautopair::round_to_whole_units(double unit) {
 
 ZVgraph ZVautopair::graph_from_autokerned(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
                                           const ZVglyphs &glyphs, int reuse,
-                                          ZVsharedmeasurements *shared) {
+                                          ZVsharedmeasurements *shared, bool kept_graphs) {
     const double unit = glyphs.scale;
     if (reuse)
         take_nearest_source_value();
@@ -281,7 +282,7 @@ ZVgraph ZVautopair::graph_from_autokerned(const ZVmix &mix, const std::vector<ZV
     std::vector<float> scratch;
     scratch.reserve(2 * models.size());
 
-    ZVgraph best_graph = apply_models(mix, models, glyphs, scratch, shared);
+    ZVgraph best_graph = apply_models(mix, models, glyphs, scratch, shared, kept_graphs);
     if (value == 0)
         return best_graph;
     if (value < -16) {
@@ -318,7 +319,7 @@ ZVgraph ZVautopair::graph_from_autokerned(const ZVmix &mix, const std::vector<ZV
         if (reuse && tried.size() >= 4 && !has_source_for_value())
             break;
         tried.push_back(value);
-        ZVgraph g = apply_models(mix, models, glyphs, scratch, shared);
+        ZVgraph g = apply_models(mix, models, glyphs, scratch, shared, kept_graphs);
         const float last = tried.back();
         const double c = rounding_cost(last, value, value_min, value_max);
         if (c < cost) {
@@ -348,7 +349,7 @@ ZVgraph ZVautopair::graph(const ZVmix &mix, const ZVglyphs &glyphs) {
     if (value != 0)
         round_to_whole_units(glyphs.scale);
     ZVsource &s = source_for_value(glyphs);
-    ZVgraph g(s, mix);
+    ZVgraph g = zvgraphcache::graph(s, mix);
     s.pack();
     return g;
 }
@@ -559,7 +560,7 @@ double ZVautopair::potential_model_urgency_special_spaced(const ZVmix &mix,
 
 double ZVautopair::uncertainty(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
                                const ZVglyphs &glyphs) {
-    graph_from_autokerned(mix, models, glyphs, 1);
+    graph_from_autokerned(mix, models, glyphs, 1, nullptr, true);
     if (value_min > value_max)
         return 64 * (static_cast<double>(value_min) - value_max);
     const double m =
@@ -571,7 +572,7 @@ double ZVautopair::uncertainty(const ZVmix &mix, const std::vector<ZVmodelpair> 
 double ZVautopair::compare_to_alternative(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
                                           const ZVglyphs &glyphs, double a, double b) {
     const float v0 = value, lo0 = value_min, hi0 = value_max;
-    graph_from_autokerned(mix, models, glyphs, 1);
+    graph_from_autokerned(mix, models, glyphs, 1, nullptr, true);
     const float v = value;
     const double d = relative_difference(v0, v);
     const double factor = (v0 == 0 && v != 0) ? a : (v == 0 && v0 != 0) ? b : 1;

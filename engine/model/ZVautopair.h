@@ -95,9 +95,11 @@ class ZVautopair : public ZVpair {
                            ZVsharedmeasurements *shared = nullptr);
     /// Iterates value, rounding and models until the value settles (at most 16 trials); starts
     /// from the nearest measured value with reuse, else from 0. Returns the chosen value's graph.
+    /// With kept_graphs the graphs come from those kept by measurement and mix (see
+    /// zvgraphcache), for records that are scored again and again under the same fits.
     ZVgraph graph_from_autokerned(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
                                   const PLXlibNamespaceForZV::ZVglyphs &glyphs, int reuse,
-                                  ZVsharedmeasurements *shared = nullptr);
+                                  ZVsharedmeasurements *shared = nullptr, bool kept_graphs = false);
     /// Bounds from every model at the current value, then the value they imply; the graph.
     ZVgraph apply_models(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
                          const PLXlibNamespaceForZV::ZVglyphs &glyphs);
@@ -107,7 +109,8 @@ class ZVautopair : public ZVpair {
     /// How badly the pair kerned by v whole units fits the models (autospacing).
     double deviation_for_value(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
                                const PLXlibNamespaceForZV::ZVglyphs &glyphs, float v);
-    /// The graph at the nearest measured value, rounded to whole units.
+    /// The graph at the nearest measured value, rounded to whole units (a kept one when the
+    /// measurement's graph under the mix was built before, see zvgraphcache).
     ZVgraph graph(const ZVmix &mix, const PLXlibNamespaceForZV::ZVglyphs &glyphs);
 
     /// The pair as a candidate, with its first and second weights; none when not kernable or
@@ -153,7 +156,7 @@ class ZVautopair : public ZVpair {
   private:
     ZVgraph apply_models(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
                          const PLXlibNamespaceForZV::ZVglyphs &glyphs, std::vector<float> &scratch,
-                         ZVsharedmeasurements *shared);
+                         ZVsharedmeasurements *shared, bool kept_graphs);
     void take_nearest_source_value();
     void round_to_whole_units(double unit);
 };

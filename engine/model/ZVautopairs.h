@@ -7,6 +7,7 @@
 #include "engine/model/ZVautopair.h"
 #include "engine/model/ZVcache.h"
 #include "engine/model/ZVfeatures.h"
+#include "engine/model/ZVkept_scores.h"
 #include "engine/model/ZVmodels.h"
 
 #include <cstdint>
@@ -63,6 +64,8 @@ class ZVautopairs {
     std::vector<std::uint32_t> suggestions;   ///< records the model suggestions score
     std::vector<std::uint32_t> diverse;       ///< the refused suggestions (fixed selection members)
     std::vector<ZVglyph_pair> user_set_pairs; ///< pairs the designer asked to be autokerned
+    /// The suggested records' scores, kept while the fits and the records stay as they were.
+    ZVkept_scores scores_kept;
 
     ZVautopairs() = default;
     /// One record per frequent pair of the expansion; active (kind 1) unless a source pair, an

@@ -354,15 +354,54 @@ ZVfeedbacks ZVautopairs::model_suggestions(ZVmodels &models, const ZVglyphs &gly
     // Every suggested record is scored on its own (side by side), each score taking its terms in
     // the same order. One record's terms on one thread: its measurements, read under one fit
     // after another, stay unpacked at hand.
+    // A record in the state it was scored from under the same fits takes the kept outcome: a
+    // dismissal changes neither for all the records but the few the selection takes in or out.
+    scores_kept.begin(mix, mp, models.second_modelpairs.pairs, alternatives, glyphs);
     std::vector<double> score(suggestions.size(), 0.0);
+    std::vector<std::optional<ZVkept_scores::State>> to_keep(suggestions.size());
+    std::vector<std::uint8_t> taken(suggestions.size(), 0);
     zvparallel::for_each(suggestions.size(), [&](std::size_t k) {
         ZVautopair &r = records[suggestions[k]];
         double &s = score[k];
+        std::optional<ZVkept_scores::State> from = ZVkept_scores::state_of(r);
+        if (from) {
+            if (const ZVkept_scores::Outcome *o = scores_kept.find(suggestions[k], *from)) {
+                s = o->score;
+                r.value = o->value;
+                r.value_min = o->value_min;
+                r.value_max = o->value_max;
+                r.touched = true;
+                taken[k] = 1;
+                return;
+            }
+        }
+        const float v0 = r.value, lo0 = r.value_min, hi0 = r.value_max;
         s = r.uncertainty(mix, mp, glyphs);
         s += r.compare_to_alternative(mix, models.second_modelpairs.pairs, glyphs, 4.0, 1.125);
         for (const ZValternative &alt : alternatives)
             s += r.compare_to_alternative(alt.mix, alt.modelpairs, glyphs, 1.5, 1.8);
+        if (!from)
+            return;
+        // Kept only when the scoring changed nothing but the head's value and bounds (no
+        // measurement taken, or taken again).
+        const float v = r.value, lo = r.value_min, hi = r.value_max;
+        r.value = v0;
+        r.value_min = lo0;
+        r.value_max = hi0;
+        if (ZVkept_scores::state_of(r) == from)
+            to_keep[k] = std::move(from);
+        r.value = v;
+        r.value_min = lo;
+        r.value_max = hi;
     });
+    scores_kept.count_taken(static_cast<std::size_t>(std::count(taken.begin(), taken.end(), 1)));
+    for (std::size_t k = 0; k < suggestions.size(); ++k) {
+        if (!to_keep[k])
+            continue;
+        const ZVautopair &r = records[suggestions[k]];
+        scores_kept.keep(suggestions[k], std::move(*to_keep[k]),
+                         {score[k], r.value, r.value_min, r.value_max});
+    }
     const int n = static_cast<int>(mp.size());
     const double f = n < 40 ? std::pow(2.0, (40 - n) * -0.23446525363702297) : 1.0;
     const double q = std::sqrt(f);

@@ -1,5 +1,6 @@
 #include "autopairs_fixture.h"
 #include "engine/model/ZVautopairs.h"
+#include "engine/model/ZVgraph_cache.h"
 #include "engine/model/ZVparallel.h"
 
 #include <gtest/gtest.h>
@@ -367,4 +368,54 @@ TEST(ZVautopairsSelection, QuickAddWithWorkersLeavesWhatTheSerialWalkLeaves) {
     }
     EXPECT_GT(evaluated, 4);
     EXPECT_GT(stale, 0) << "no record was evaluated under models that had changed";
+}
+
+// Dismissal after dismissal, the suggestions scored with the kept scores (and kept graphs) are
+// those scored afresh, down to the urgencies' and the records' bits, also when between two
+// dismissals a glyph's measurements are forgotten or the tracking changes.
+TEST(ZVautopairsSelection, KeptScoresGiveWhatScoringAfreshGives) {
+    const auto &d = demo_glyphs();
+    ZVmodels models = fitted_demo_models();
+    ZVautopairs kept = zvtest::demo_autopairs(models, d);
+    const auto messages = [](const ZVfeedbacks &list) {
+        std::string s;
+        for (const ZVfeedback &f : list.list)
+            s += std::to_string(f.pairs[0].indices.first) + "," +
+                 std::to_string(f.pairs[0].indices.second) + " " +
+                 std::to_string(std::bit_cast<std::uint64_t>(f.urgency)) + "\n";
+        return s;
+    };
+    const auto records = [](const ZVautopairs &set) {
+        std::string s;
+        for (const ZVautopair &r : set.records)
+            s += record_state(r) + "\n";
+        return s;
+    };
+    enum Between { nothing, forget_measurements, change_tracking };
+    const Between rounds[] = {nothing, nothing,         nothing, forget_measurements,
+                              nothing, change_tracking, nothing, nothing};
+    std::size_t taken = 0;
+    for (std::size_t round = 0; round < std::size(rounds); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (rounds[round] == forget_measurements && !kept.suggestions.empty())
+            kept.remove_sources_for_glyph(kept.records[kept.suggestions.back()].indices.first);
+        if (rounds[round] == change_tracking)
+            models.mix.values[0] += 1.5f;
+        ZVautopairs afresh = kept;
+        afresh.scores_kept.clear();
+        ZVmodels afresh_models = models;
+        zvgraphcache::clear();
+        const ZVfeedbacks expected = afresh.model_suggestions(afresh_models, d.glyphs, {});
+        const std::size_t before = kept.scores_kept.taken();
+        const ZVfeedbacks got = kept.model_suggestions(models, d.glyphs, {});
+        taken += kept.scores_kept.taken() - before;
+        ASSERT_FALSE(got.list.empty());
+        EXPECT_EQ(messages(got), messages(expected));
+        EXPECT_EQ(kept.suggestions, afresh.suggestions);
+        EXPECT_TRUE(records(kept) == records(afresh)) << "the records differ";
+        // The designer dismisses the first message.
+        kept.diverse.push_back(static_cast<std::uint32_t>(
+            kept.find_pair(got.list.front().pairs[0].indices) - kept.records.begin()));
+    }
+    EXPECT_GT(taken, 0u) << "no kept score was taken: the comparison shows nothing";
 }
