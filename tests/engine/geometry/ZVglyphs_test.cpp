@@ -50,6 +50,17 @@ void expect_same_profile(const ZVprofile &a, const ZVprofile &b) {
     EXPECT_EQ(a.next_closer_below, b.next_closer_below);
 }
 
+void expect_same_glyph(const ZVglyph &a, const ZVglyph &b) {
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.symmetric, b.symmetric);
+    EXPECT_EQ(a.tracking_group, b.tracking_group);
+    expect_same_profile(a.left, b.left);
+    expect_same_profile(a.right, b.right);
+    expect_same_profile(a.left_zone, b.left_zone);
+    expect_same_profile(a.right_zone, b.right_zone);
+}
+
 ZVprofile profile_of(std::vector<double> depths, int first_row = 0) {
     ZVprofile p;
     p.set_depths(depths, first_row);
@@ -279,13 +290,7 @@ TEST(ZVglyphs, RebuildingAGlyphGivesTheConstructedRecord) {
         glyphs.glyphs[i].left = ZVprofile();
         glyphs.glyphs[i].symmetric = !glyphs.glyphs[i].symmetric;
         glyphs.rebuild_glyph(i, font.outlines[i]);
-        const ZVglyph &a = glyphs.glyphs[i], &b = built.glyphs[i];
-        EXPECT_EQ(a.width, b.width);
-        EXPECT_EQ(a.symmetric, b.symmetric);
-        expect_same_profile(a.left, b.left);
-        expect_same_profile(a.right, b.right);
-        expect_same_profile(a.left_zone, b.left_zone);
-        expect_same_profile(a.right_zone, b.right_zone);
+        expect_same_glyph(glyphs.glyphs[i], built.glyphs[i]);
     }
     // An outline edited away leaves empty profiles behind.
     PLXglyph blank = make_glyph("id-o", "o", 100);
@@ -313,30 +318,22 @@ TEST(ZVglyphs, ALoopOnThreadsBuildsTheSameRecordsAsOneAfterAnother) {
     fill(threaded);
     const ZVglyphs a = serial.build(0.45, 142);
     // Backwards, each body on a thread of its own, all at once.
-    const ZVglyphs b = ZVglyphs(
-        threaded.outlines, threaded.info, 0.45, 142,
-        [](std::size_t n, const std::function<void(std::size_t)> &body) {
-            std::vector<std::thread> threads;
-            for (std::size_t i = n; i-- > 0;)
-                threads.emplace_back([&body, i] { body(i); });
-            for (std::thread &t : threads)
-                t.join();
-        });
+    const ZVglyphs b = ZVglyphs(threaded.outlines, threaded.info, 0.45, 142,
+                                [](std::size_t n, const std::function<void(std::size_t)> &body) {
+                                    std::vector<std::thread> threads;
+                                    for (std::size_t i = n; i-- > 0;)
+                                        threads.emplace_back([&body, i] { body(i); });
+                                    for (std::thread &t : threads)
+                                        t.join();
+                                });
     EXPECT_EQ(a.max_width, b.max_width);
     ASSERT_EQ(a.glyphs.size(), b.glyphs.size());
     EXPECT_EQ(b.glyphs[0].width, 180.f) << "the later outline of o";
     for (std::size_t i = 0; i < a.glyphs.size(); ++i) {
         SCOPED_TRACE(i);
-        const ZVglyph &x = a.glyphs[i], &y = b.glyphs[i];
-        EXPECT_EQ(x.name, y.name);
-        EXPECT_EQ(x.width, y.width);
-        EXPECT_EQ(x.symmetric, y.symmetric);
-        EXPECT_EQ(x.tracking_group, y.tracking_group);
-        expect_same_profile(x.left, y.left);
-        expect_same_profile(x.right, y.right);
-        expect_same_profile(x.left_zone, y.left_zone);
-        expect_same_profile(x.right_zone, y.right_zone);
+        expect_same_glyph(a.glyphs[i], b.glyphs[i]);
     }
     for (std::size_t k = 0; k < serial.outlines.size(); ++k)
-        EXPECT_EQ(serial.outlines[k].masters[0].advance.x, threaded.outlines[k].masters[0].advance.x);
+        EXPECT_EQ(serial.outlines[k].masters[0].advance.x,
+                  threaded.outlines[k].masters[0].advance.x);
 }
