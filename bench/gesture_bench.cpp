@@ -111,6 +111,12 @@ BENCHMARK(BM_GestureSwitchMasterAndDismiss)
     ->Iterations(4)
     ->UseRealTime();
 
+// The switch alone (the dialog's refresh on the other master), without the dismissal above.
+void BM_GestureSwitchMaster(benchmark::State &state) {
+    play(state, "master Hairline\nwait\n", "master Regular\n");
+}
+BENCHMARK(BM_GestureSwitchMaster)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
 void BM_GestureCompare(benchmark::State &state) {
     play(state, "", "choose compareToPopUp Second\n");
 }

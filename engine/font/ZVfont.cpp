@@ -1,6 +1,8 @@
 // Construction and moving of a master, and the cache access that editing and queries share.
 #include "engine/font/ZVfont.h"
 
+#include "engine/model/ZVparallel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,7 +39,10 @@ ZVfont::ZVfont(const std::string &id, master_status s, std::vector<PLXglyph> &ou
     unit_scale = 225.0 / x_height;
     cache.scale = 1.0 / unit_scale;
     glyphs =
-        ZVglyphs(outlines, table, unit_scale, static_cast<int>(std::ceil(cap_height * unit_scale)));
+        ZVglyphs(outlines, table, unit_scale, static_cast<int>(std::ceil(cap_height * unit_scale)),
+                 [](std::size_t n, const std::function<void(std::size_t)> &body) {
+                     zvparallel::for_each(n, body, 8);
+                 });
     independents.reserve(pairs.size());
     for (const ZVminipair &m : pairs) {
         ZVsimplepair p;

@@ -65,32 +65,47 @@ double valley_depth(const ZVprofile &p) {
 } // namespace
 
 ZVglyphs::ZVglyphs(std::vector<PLXglyph> &outlines, const ZVglyphsinfo &info, double scale_,
-                   int zone_height_)
+                   int zone_height_, const index_loop &loop)
     : scale(scale_), zone_height(zone_height_) {
-    for (auto &outline : outlines)
-        outline.scale_by(scale);
+    const auto run = [&loop](std::size_t n, const std::function<void(std::size_t)> &body) {
+        if (loop)
+            loop(n, body);
+        else
+            for (std::size_t i = 0; i < n; ++i)
+                body(i);
+    };
     glyphs.assign(info._id_for_index.size(), ZVglyph());
 
-    for (const auto &outline : outlines) {
-        const std::uint16_t index = info.index_for_id(outline.id);
-        if (index == ZV_NO_GLYPH || index >= glyphs.size())
-            continue;
+    // The outline each record is built from: of several outlines with one index, the last.
+    std::vector<std::size_t> source(glyphs.size(), outlines.size());
+    for (std::size_t k = 0; k < outlines.size(); ++k) {
+        const std::uint16_t index = info.index_for_id(outlines[k].id);
+        if (index != ZV_NO_GLYPH && index < glyphs.size())
+            source[index] = k;
+    }
+    run(outlines.size(), [&](std::size_t k) { outlines[k].scale_by(scale); });
+    run(glyphs.size(), [&](std::size_t index) {
+        if (source[index] == outlines.size())
+            return;
+        const PLXglyph &outline = outlines[source[index]];
         ZVglyph &glyph = glyphs[index];
         glyph.name = outline.name;
         if (index < info._category_for_index.size())
             glyph.category = info._category_for_index[index];
         build_profiles(glyph, outline);
-        glyph.tracking_group = tracking_groups_for(info, index, glyph.category);
-    }
+        glyph.tracking_group =
+            tracking_groups_for(info, static_cast<std::uint16_t>(index), glyph.category);
+    });
 
     const double vL = max_x_in_valley_median(0, 0.93), mL = max_x_median(0, 0.85);
     const double vR = max_x_in_valley_median(1, 0.93), mR = max_x_median(1, 0.85);
     max_width = saturated_int(std::trunc(std::max(mL, vL) + std::max(mR, vR)) * 1.25);
 
     const double cap = max_width * 1.25;
-    for (auto &glyph : glyphs)
-        if (!glyph.left.empty())
-            finish_glyph(glyph, cap);
+    run(glyphs.size(), [&](std::size_t index) {
+        if (!glyphs[index].left.empty())
+            finish_glyph(glyphs[index], cap);
+    });
 
     max_width = saturated_int(static_cast<double>(max_width) * 4);
 }

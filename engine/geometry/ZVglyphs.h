@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,16 @@ class ZVglyphs {
     std::int32_t zone_height = 0; ///< zone height for uppercase letters, engine units
 
     ZVglyphs() = default;
+    /// Runs body(i) for every i in [0, n) and returns when all have run, in any order.
+    using index_loop =
+        std::function<void(std::size_t n, const std::function<void(std::size_t)> &body)>;
+
     /// Builds every record. The outlines are scaled by `scale` in place: callers hand over
-    /// outlines in font units and get them back in engine units.
+    /// outlines in font units and get them back in engine units. The glyphs' profiles are
+    /// built through `loop` (one after another when it is empty); each glyph's own steps touch
+    /// that glyph alone, so the records are the same whichever order the loop takes.
     ZVglyphs(std::vector<PLXglyph> &outlines, const ZVglyphsinfo &info, double scale,
-             int zone_height);
+             int zone_height, const index_loop &loop = {});
 
     /// Quantile q over the records with rows on that side of min(width, the side's max_depth).
     double max_x_median(signed char side, double q) const;

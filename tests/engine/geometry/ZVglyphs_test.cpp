@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <random>
+#include <thread>
 
 using namespace PLXlibNamespaceForZV;
 using zvtest::add_ellipse;
@@ -47,6 +48,17 @@ void expect_same_profile(const ZVprofile &a, const ZVprofile &b) {
     EXPECT_EQ(a.max_depth, b.max_depth);
     EXPECT_EQ(a.next_closer_above, b.next_closer_above);
     EXPECT_EQ(a.next_closer_below, b.next_closer_below);
+}
+
+void expect_same_glyph(const ZVglyph &a, const ZVglyph &b) {
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.symmetric, b.symmetric);
+    EXPECT_EQ(a.tracking_group, b.tracking_group);
+    expect_same_profile(a.left, b.left);
+    expect_same_profile(a.right, b.right);
+    expect_same_profile(a.left_zone, b.left_zone);
+    expect_same_profile(a.right_zone, b.right_zone);
 }
 
 ZVprofile profile_of(std::vector<double> depths, int first_row = 0) {
@@ -278,13 +290,7 @@ TEST(ZVglyphs, RebuildingAGlyphGivesTheConstructedRecord) {
         glyphs.glyphs[i].left = ZVprofile();
         glyphs.glyphs[i].symmetric = !glyphs.glyphs[i].symmetric;
         glyphs.rebuild_glyph(i, font.outlines[i]);
-        const ZVglyph &a = glyphs.glyphs[i], &b = built.glyphs[i];
-        EXPECT_EQ(a.width, b.width);
-        EXPECT_EQ(a.symmetric, b.symmetric);
-        expect_same_profile(a.left, b.left);
-        expect_same_profile(a.right, b.right);
-        expect_same_profile(a.left_zone, b.left_zone);
-        expect_same_profile(a.right_zone, b.right_zone);
+        expect_same_glyph(glyphs.glyphs[i], built.glyphs[i]);
     }
     // An outline edited away leaves empty profiles behind.
     PLXglyph blank = make_glyph("id-o", "o", 100);
@@ -292,4 +298,42 @@ TEST(ZVglyphs, RebuildingAGlyphGivesTheConstructedRecord) {
     EXPECT_TRUE(glyphs.glyphs[0].left.empty());
     EXPECT_TRUE(glyphs.glyphs[0].left_zone.empty());
     EXPECT_EQ(glyphs.glyphs[0].width, 100.f);
+}
+
+// The records do not depend on the order in which the loop builds the glyphs, nor on the
+// threads it uses; of two outlines with the same glyph the later one is the record's.
+TEST(ZVglyphs, ALoopOnThreadsBuildsTheSameRecordsAsOneAfterAnother) {
+    const auto fill = [](Font &font) {
+        add_ellipse(font.add("o", cat(ZV_LOWERCASE), 500), 250, 100, 220, 230);
+        add_rect(font.add("p", cat(ZV_LOWERCASE), 300), 50, -100, 250, 225);
+        font.add_empty("space");
+        add_rect(font.add("H", cat(ZV_UPPERCASE), 600), 50, 0, 550, 700);
+        font.outlines.push_back(make_glyph("id-o", "o", 400)); // the same glyph again
+        add_rect(font.outlines.back(), 20, 0, 380, 480);
+        font.outlines.push_back(make_glyph("not-in-table", "x", 100));
+        add_rect(font.outlines.back(), 0, 0, 100, 100);
+    };
+    Font serial, threaded;
+    fill(serial);
+    fill(threaded);
+    const ZVglyphs a = serial.build(0.45, 142);
+    // Backwards, each body on a thread of its own, all at once.
+    const ZVglyphs b = ZVglyphs(threaded.outlines, threaded.info, 0.45, 142,
+                                [](std::size_t n, const std::function<void(std::size_t)> &body) {
+                                    std::vector<std::thread> threads;
+                                    for (std::size_t i = n; i-- > 0;)
+                                        threads.emplace_back([&body, i] { body(i); });
+                                    for (std::thread &t : threads)
+                                        t.join();
+                                });
+    EXPECT_EQ(a.max_width, b.max_width);
+    ASSERT_EQ(a.glyphs.size(), b.glyphs.size());
+    EXPECT_EQ(b.glyphs[0].width, 180.f) << "the later outline of o";
+    for (std::size_t i = 0; i < a.glyphs.size(); ++i) {
+        SCOPED_TRACE(i);
+        expect_same_glyph(a.glyphs[i], b.glyphs[i]);
+    }
+    for (std::size_t k = 0; k < serial.outlines.size(); ++k)
+        EXPECT_EQ(serial.outlines[k].masters[0].advance.x,
+                  threaded.outlines[k].masters[0].advance.x);
 }
