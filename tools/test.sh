@@ -54,10 +54,14 @@ cmake --build build-tsan -j "$jobs" --target test_font test_platform test_versio
   test_apps3 test_plugin3
 shown_when_ended build-asan/ctest.log
 
-# The programs below run side by side, each shown when it has ended.
+# The programs below run side by side, each shown when it has ended; the engine's cases in three
+# shards, one of them far longer than the others.
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-in_background build-tsan/font.log build-tsan/tests/engine/font/test_font \
-  --gtest_filter='FontManager.*Threads*:FontManager.*WhileOthersStart*:ParallelEngine.*'
+for i in 0 1 2; do
+  GTEST_TOTAL_SHARDS=3 GTEST_SHARD_INDEX=$i in_background "build-tsan/font$i.log" \
+    build-tsan/tests/engine/font/test_font \
+    --gtest_filter='FontManager.*Threads*:FontManager.*WhileOthersStart*:ParallelEngine.*'
+done
 # The run loop, operation queues, alerts and URL loading: workers posting to the main thread; the
 # update check, whose handler writes the checker's properties while the main thread reads them.
 for t in platform/test_platform version/test_version2 version/test_version3; do
@@ -71,6 +75,6 @@ in_background build-tsan/apps3.log build-tsan/tests/apps/test_apps3 \
 # the pair tab and keys while masters start, the gear menu offering only masters that have started.
 in_background build-tsan/plugin3.log build-tsan/tests/plugin/test_plugin3 \
   --gtest_filter='PluginTest.*:PairTab.*:KeysAndHostEdits.*:GlyphTab.*'
-for log in font test_platform test_version2 test_version3 apps3 plugin3; do
+for log in font0 font1 font2 test_platform test_version2 test_version3 apps3 plugin3; do
   shown_when_ended "build-tsan/$log.log"
 done
