@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 using zvtest::demo_glyphs;
 using zvtest::fitted_demo_models;
@@ -326,21 +328,39 @@ std::string quick_added_state(std::size_t threads, bool letters) {
     return s;
 }
 
+// The serial walk's state, made once per walk in this program.
+const std::string &serial_quick_added_state(bool letters) {
+    static std::map<bool, std::string> made;
+    auto it = made.find(letters);
+    if (it == made.end())
+        it = made.emplace(letters, quick_added_state(1, letters)).first;
+    return it->second;
+}
+
 } // namespace
 
 // The walk evaluates the next candidates ahead, on copies of their records, under the models as
 // they stand, and keeps a copy only when no candidate was added before it. The letters' walk
 // adds models while candidates follow whose values under the models before the addition differ
 // from those after it (so a copy kept wrongly would show); the state is the serial walk's for
-// every size of pool, down to the bytes the records hold.
-TEST(ZVautopairsSelection, QuickAddWithWorkersLeavesWhatTheSerialWalkLeaves) {
-    for (const bool letters : {true, false}) {
-        SCOPED_TRACE(letters ? "letters" : "a special group");
-        const std::string serial = quick_added_state(1, letters);
-        for (const std::size_t threads : {2u, 3u, 4u, 8u})
-            EXPECT_TRUE(quick_added_state(threads, letters) == serial) << threads << " threads";
-    }
+// every size of pool, down to the bytes the records hold. One case per walk and size of pool, so
+// that the long walks under the sanitizers run side by side.
+class QuickAddWithWorkers : public testing::TestWithParam<std::tuple<bool, std::size_t>> {};
 
+TEST_P(QuickAddWithWorkers, LeavesWhatTheSerialWalkLeaves) {
+    const auto [letters, threads] = GetParam();
+    EXPECT_TRUE(quick_added_state(threads, letters) == serial_quick_added_state(letters));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZVautopairsSelection, QuickAddWithWorkers,
+    testing::Combine(testing::Bool(), testing::Values<std::size_t>(2, 3, 4, 8)),
+    [](const testing::TestParamInfo<std::tuple<bool, std::size_t>> &info) {
+        return std::string(std::get<0>(info.param) ? "Letters" : "SpecialGroup") +
+               std::to_string(std::get<1>(info.param)) + "Threads";
+    });
+
+TEST(ZVautopairsSelection, QuickAddWithWorkersIsComparedAfterModelsChanged) {
     // The fixture does what the comparison relies on: models are added, and records evaluated
     // after an addition hold another value than they would under the models before it.
     const auto &d = demo_glyphs();
