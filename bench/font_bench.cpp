@@ -58,6 +58,19 @@ BENCHMARK(BM_ReworkSample)
     ->Iterations(1)
     ->UseRealTime();
 
+// The re-work road on the sample with its three masters; nothing, the benchmark skipped with
+// the reason, when it cannot be read or has not three masters.
+std::optional<ZVreworkRoad> sample_road(benchmark::State &state) {
+    std::string error;
+    std::optional<ZVreworkRoad> road =
+        load_rework_road(std::string(ZV_SAMPLES_DIR) + "/Lato.json", ZV_BUNDLE_DIR, error);
+    if (!road || road->masters.size() != 3) {
+        state.SkipWithError(road ? "the sample has not three masters" : error.c_str());
+        return std::nullopt;
+    }
+    return road;
+}
+
 // The re-work start-up alone (models picked from the existing kerning, the mix fitted, the first
 // suggestions): one master of the sample (0 Hairline, 1 Regular, 2 Black) with the engine's pool
 // to itself, or 3: all three at once on worker threads, as the plug-in's activation starts them.
@@ -69,13 +82,9 @@ void BM_ReworkStartUp(benchmark::State &state) {
     std::size_t models = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string error;
-        std::optional<ZVreworkRoad> road =
-            load_rework_road(std::string(ZV_SAMPLES_DIR) + "/Lato.json", ZV_BUNDLE_DIR, error);
-        if (!road || road->masters.size() != 3) {
-            state.SkipWithError(road ? "the sample has not three masters" : error.c_str());
+        std::optional<ZVreworkRoad> road = sample_road(state);
+        if (!road)
             return;
-        }
         if (which < 3)
             road->masters = {road->masters[which]};
         state.ResumeTiming();
@@ -109,13 +118,9 @@ void BM_KerningFrequentPairsAfterStartUp(benchmark::State &state) {
     std::uint64_t again = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string error;
-        std::optional<ZVreworkRoad> road =
-            load_rework_road(std::string(ZV_SAMPLES_DIR) + "/Lato.json", ZV_BUNDLE_DIR, error);
-        if (!road || road->masters.size() != 3) {
-            state.SkipWithError(road ? "the sample has not three masters" : error.c_str());
+        std::optional<ZVreworkRoad> road = sample_road(state);
+        if (!road)
             return;
-        }
         road->masters = {road->masters[which]};
         run_rework_road(*road, true, nullptr, true);
         std::vector<std::uint16_t> run;
