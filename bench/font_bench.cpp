@@ -1,5 +1,5 @@
 // The font engine: the re-work road on the sample family (per master and all masters at once),
-// the start-up of its masters alone,
+// the start-up of its masters alone, the kerning of every frequent pair of a master after it,
 // one value set on a model of a master with 100 models and 500 visible pairs, one typed glyph.
 #include "ZVrework.h"
 #include "demo_font.h"
@@ -58,6 +58,19 @@ BENCHMARK(BM_ReworkSample)
     ->Iterations(1)
     ->UseRealTime();
 
+// The re-work road on the sample with its three masters; nothing, the benchmark skipped with
+// the reason, when it cannot be read or has not three masters.
+std::optional<ZVreworkRoad> sample_road(benchmark::State &state) {
+    std::string error;
+    std::optional<ZVreworkRoad> road =
+        load_rework_road(std::string(ZV_SAMPLES_DIR) + "/Lato.json", ZV_BUNDLE_DIR, error);
+    if (!road || road->masters.size() != 3) {
+        state.SkipWithError(road ? "the sample has not three masters" : error.c_str());
+        return std::nullopt;
+    }
+    return road;
+}
+
 // The re-work start-up alone (models picked from the existing kerning, the mix fitted, the first
 // suggestions): one master of the sample (0 Hairline, 1 Regular, 2 Black) with the engine's pool
 // to itself, or 3: all three at once on worker threads, as the plug-in's activation starts them.
@@ -69,13 +82,9 @@ void BM_ReworkStartUp(benchmark::State &state) {
     std::size_t models = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::string error;
-        std::optional<ZVreworkRoad> road =
-            load_rework_road(std::string(ZV_SAMPLES_DIR) + "/Lato.json", ZV_BUNDLE_DIR, error);
-        if (!road || road->masters.size() != 3) {
-            state.SkipWithError(road ? "the sample has not three masters" : error.c_str());
+        std::optional<ZVreworkRoad> road = sample_road(state);
+        if (!road)
             return;
-        }
         if (which < 3)
             road->masters = {road->masters[which]};
         state.ResumeTiming();
@@ -93,6 +102,49 @@ void BM_ReworkStartUp(benchmark::State &state) {
 }
 BENCHMARK(BM_ReworkStartUp)
     ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The kerning of every frequent pair of one master of the sample (0 Hairline, 1 Regular,
+// 2 Black) right after its re-work start-up, as the main command kerns each master: the pairs
+// made visible in one text, then the master's kerning flattened for the host. The start-up runs
+// untimed before it. The CPU time is the whole process's: against the wall time it shows how
+// well the pool is kept busy.
+void BM_KerningFrequentPairsAfterStartUp(benchmark::State &state) {
+    const auto which = static_cast<std::size_t>(state.range(0));
+    std::size_t written = 0, pairs = 0;
+    std::uint64_t again = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<ZVreworkRoad> road = sample_road(state);
+        if (!road)
+            return;
+        road->masters = {road->masters[which]};
+        run_rework_road(*road, true, nullptr, true);
+        std::vector<std::uint16_t> run;
+        for (const ZVglyph_pair &p : road->frequent)
+            run.insert(run.end(), {p.first, p.second, ZV_NO_GLYPH});
+        const std::string &id = road->masters.front().id;
+        const std::uint64_t before = ZVsource::measured_again_count();
+        state.ResumeTiming();
+        road->mm().set_required_text(run, id);
+        written = 0;
+        for (const auto &list : road->mm().get_single_master_flat_kerning(id).lists)
+            written += list.size();
+        state.PauseTiming();
+        again = ZVsource::measured_again_count() - before;
+        pairs = road->frequent.size();
+        road.reset();
+        state.ResumeTiming();
+    }
+    state.counters["frequent_pairs"] = static_cast<double>(pairs);
+    state.counters["flat_pairs"] = static_cast<double>(written);
+    state.counters["measured_again"] = static_cast<double>(again);
+}
+BENCHMARK(BM_KerningFrequentPairsAfterStartUp)
+    ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime()

@@ -107,6 +107,13 @@ bool ZVprofileconnector::find_partners_round(ZVprofileconnector &a, ZVprofilecon
                        b.idle_clears.size() == b.depths.size() && !a.depths.empty() &&
                        !b.depths.empty();
 
+    // b's rows as plain arrays: the walks read them row after row, and nothing a seek writes
+    // moves them.
+    const double *const b_depths = b.depths.data();
+    const ZVrowpartner *const b_partners = b.partners.data();
+    const std::int32_t *const b_below = b.next_closer_below.data();
+    const std::int32_t *const b_above = b.next_closer_above.data();
+
     auto seek = [&](std::int64_t r) {
         // A seek that changed nothing changes nothing again while the row keeps its link (or
         // only a nearer one) and no row it considered lost its link: every row it considers
@@ -125,9 +132,9 @@ bool ZVprofileconnector::find_partners_round(ZVprofileconnector &a, ZVprofilecon
         auto consider = [&](std::int64_t q, double dy2) {
             lo = std::min(lo, q);
             hi = std::max(hi, q);
-            const double g = std::max(ga + b.depths[q], 0.0);
+            const double g = std::max(ga + b_depths[q], 0.0);
             const double d = dy2 + g * g;
-            if (d < best && d < b.partners[q].distance) {
+            if (d < best && d < b_partners[q].distance) {
                 best = d;
                 best_q = q;
             }
@@ -136,7 +143,7 @@ bool ZVprofileconnector::find_partners_round(ZVprofileconnector &a, ZVprofilecon
         // rows no nearer than one already seen, and ends once the height difference alone is
         // as far as the best link found.
         auto walk_down = [&] {
-            for (std::int64_t q = std::min(level, nb - 1); q >= 0; q = b.next_closer_below[q]) {
+            for (std::int64_t q = std::min(level, nb - 1); q >= 0; q = b_below[q]) {
                 const double dy = static_cast<double>(level - q);
                 if (dy * dy + g_min2 >= best)
                     break;
@@ -144,8 +151,7 @@ bool ZVprofileconnector::find_partners_round(ZVprofileconnector &a, ZVprofilecon
             }
         };
         auto walk_up = [&] {
-            for (std::int64_t q = std::max<std::int64_t>(level, 0); q < nb;
-                 q = b.next_closer_above[q]) {
+            for (std::int64_t q = std::max<std::int64_t>(level, 0); q < nb; q = b_above[q]) {
                 const double dy = static_cast<double>(q - level);
                 if (dy * dy + g_min2 >= best)
                     break;

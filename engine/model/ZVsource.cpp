@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -400,6 +401,48 @@ void all_rows_shells(const AllRows &j, std::int32_t *out) {
         out[q] = all_rows_shell(j, q);
 }
 
+// The couples of one row of a (height ya, its square ya2) into their shells: b's heights and
+// their squares side by side per row of b (y_b), as add_to_bin takes them.
+void add_row_to_bins(ZVbin *bins, const std::int32_t *shell, const std::int64_t *y_b, std::size_t m,
+                     std::int64_t ya, std::int64_t ya2) {
+    for (std::size_t q = 0; q < m; ++q)
+        if (shell[q] >= 0)
+            add_to_bin(bins[shell[q]], y_b[2 * q], y_b[2 * q + 1], ya, ya2);
+}
+
+#if defined(__x86_64__)
+// The same, the four sums of a bin added at once (integers: the same sums).
+static_assert(offsetof(ZVbin, squares_a) == offsetof(ZVbin, sum_a) + 8 &&
+              offsetof(ZVbin, sum_b) == offsetof(ZVbin, sum_a) + 16 &&
+              offsetof(ZVbin, squares_b) == offsetof(ZVbin, sum_a) + 24);
+__attribute__((target("avx2"))) void add_row_to_bins_avx2(ZVbin *bins, const std::int32_t *shell,
+                                                          const std::int64_t *y_b, std::size_t m,
+                                                          std::int64_t ya, std::int64_t ya2) {
+    const __m128i a = _mm_set_epi64x(ya2, ya);
+    for (std::size_t q = 0; q < m; ++q) {
+        if (shell[q] < 0)
+            continue;
+        ZVbin &bin = bins[shell[q]];
+        bin.count += 1;
+        auto *sums =
+            reinterpret_cast<__m256i *>(reinterpret_cast<char *>(&bin) + offsetof(ZVbin, sum_a));
+        const __m256i add = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(y_b + 2 * q))),
+            a, 1);
+        _mm256_storeu_si256(sums, _mm256_add_epi64(_mm256_loadu_si256(sums), add));
+    }
+}
+#endif
+
+void add_row(ZVbin *bins, const std::int32_t *shell, const std::int64_t *y_b, std::size_t m,
+             std::int64_t ya, std::int64_t ya2) {
+#if defined(__x86_64__)
+    if (has_avx2())
+        return add_row_to_bins_avx2(bins, shell, y_b, m, ya, ya2);
+#endif
+    add_row_to_bins(bins, shell, y_b, m, ya, ya2);
+}
+
 std::vector<ZVbin> total_bins(ZVprofile &a, ZVprofile &b, unsigned n, double closest) {
     const std::int64_t lo = std::max(a.first_row, b.first_row);
     const std::int64_t hi =
@@ -456,13 +499,12 @@ std::vector<ZVbin> total_bins(ZVprofile &a, ZVprofile &b, unsigned n, double clo
         return bins;
     thread_local std::vector<std::int32_t> shell;
     shell.resize(job.m);
-    // The heights of b's rows and their squares, as add_to_bin takes them.
-    thread_local std::vector<std::int64_t> y_b, y_b2;
-    y_b.resize(job.m);
-    y_b2.resize(job.m);
+    // The heights of b's rows and their squares side by side, as add_to_bin takes them.
+    thread_local std::vector<std::int64_t> y_b;
+    y_b.resize(2 * job.m);
     for (std::size_t q = 0; q < job.m; ++q) {
-        y_b[q] = static_cast<std::int64_t>(row_b[q]);
-        y_b2[q] = y_b[q] * y_b[q];
+        y_b[2 * q] = static_cast<std::int64_t>(row_b[q]);
+        y_b[2 * q + 1] = y_b[2 * q] * y_b[2 * q];
     }
     for (std::size_t i = 0; i < a.rows(); ++i) {
         job.da = a.depths[i];
@@ -473,9 +515,7 @@ std::vector<ZVbin> total_bins(ZVprofile &a, ZVprofile &b, unsigned n, double clo
         const std::int64_t ya2 = ya * ya;
         job.ya = static_cast<double>(ya);
         all_rows_shells(job, shell.data());
-        for (std::size_t q = 0; q < job.m; ++q)
-            if (shell[q] >= 0)
-                add_to_bin(bins[static_cast<std::size_t>(shell[q])], y_b[q], y_b2[q], ya, ya2);
+        add_row(bins.data(), shell.data(), y_b.data(), job.m, ya, ya2);
     }
     return bins;
 }
