@@ -14,8 +14,11 @@ bool groups_are(int g1, int g2, int a, int b) {
 
 } // namespace
 
-ZVmodelpair::ZVmodelpair(const ZVsourcepair &pair, const ZVmix &mix)
-    : ZVpair(pair), graph(zvgraphcache::graph(pair.current_source(), mix)) {
+ZVmodelpair::ZVmodelpair(const ZVsourcepair &pair, const ZVmix &mix) : ZVmodelpair(pair) {
+    graph = zvgraphcache::graph(pair.current_source(), mix);
+}
+
+ZVmodelpair::ZVmodelpair(const ZVsourcepair &pair) : ZVpair(pair) {
     properties.set_kind(ZV_MODEL);
     value_min = value_max = value;
 }

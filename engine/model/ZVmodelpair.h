@@ -27,6 +27,8 @@ class ZVmodelpair : public ZVpair {
     ZVmodelpair() = default;
     /// The source pair as a model (kind 3, bounds at its value) with its graph under the mix.
     ZVmodelpair(const ZVsourcepair &pair, const ZVmix &mix);
+    /// The source pair as a model as above, its graph left empty.
+    explicit ZVmodelpair(const ZVsourcepair &pair);
 
     /// The graph inconsistency of this pair (j) with another (k), with the excess of a model
     /// kerned tighter than the other added to the lower offset; weighted by both priorities.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <unordered_map>
 
 namespace {
 
@@ -92,13 +91,19 @@ std::vector<std::int64_t> match_kept(ZVcouple_outcomes &kept, const ZVsourcepair
     if (kept.filled && kept.weighted == now.weighted && kept.weights == now.weights &&
         kept.compare_all == now.compare_all && kept.values == now.values &&
         kept.singles == now.singles) {
-        std::unordered_map<std::uint64_t, std::int64_t> by_stamp;
+        // The kept pairs by stamp, the first of equal stamps first.
+        thread_local std::vector<std::pair<std::uint64_t, std::int64_t>> by_stamp;
+        by_stamp.clear();
         for (std::size_t i = 0; i < kept.pairs.size(); ++i)
             if (kept.pairs[i].stamp != 0)
-                by_stamp.emplace(kept.pairs[i].stamp, static_cast<std::int64_t>(i));
+                by_stamp.emplace_back(kept.pairs[i].stamp, static_cast<std::int64_t>(i));
+        std::sort(by_stamp.begin(), by_stamp.end());
         for (std::size_t i = 0; i < now.pairs.size(); ++i) {
-            const auto it = by_stamp.find(now.pairs[i].stamp);
-            if (it != by_stamp.end() &&
+            const std::uint64_t stamp = now.pairs[i].stamp;
+            const auto it = std::lower_bound(by_stamp.begin(), by_stamp.end(), stamp,
+                                             [](const std::pair<std::uint64_t, std::int64_t> &e,
+                                                std::uint64_t s) { return e.first < s; });
+            if (it != by_stamp.end() && it->first == stamp &&
                 kept.pairs[static_cast<std::size_t>(it->second)] == now.pairs[i])
                 at[i] = it->second;
         }
@@ -179,6 +184,7 @@ struct Build {
     std::vector<Outcome> outcome;
     std::vector<std::int64_t> was;
     std::vector<Outcome> before;
+    std::vector<bool> needs_graph;
 
     void begin(const ZVsourcepairs &sources, const ZVmix_evaluation &e) {
         mix = e.mix;
@@ -191,10 +197,26 @@ struct Build {
             was = match_kept(*kept, sources, *mix, weighted);
             before.swap(kept->outcomes);
         }
+        needs_graph.assign(n, !e.costs_only);
+        if (e.costs_only)
+            for (std::size_t k = 1; k < n; ++k)
+                for (std::size_t j = 0; j < k; ++j)
+                    if (!taken(j, k) && compared(sources.pairs[j], sources.pairs[k]))
+                        needs_graph[j] = needs_graph[k] = true;
+    }
+
+    // Couple (j, k), j < k, takes its kept outcome.
+    bool taken(std::size_t j, std::size_t k) const {
+        return !was.empty() && was[k] >= 0 && was[j] >= 0 && was[j] < was[k];
+    }
+    // A couple not taken is compared unless the mix compares only within a group class.
+    bool compared(const ZVpair &j, const ZVpair &k) const {
+        return mix->compare_all || same_group_class(j, k);
     }
 
     void graph(const ZVsourcepairs &sources, std::size_t i) {
-        set.pairs[i] = ZVmodelpair(sources.pairs[i], *mix);
+        set.pairs[i] =
+            needs_graph[i] ? ZVmodelpair(sources.pairs[i], *mix) : ZVmodelpair(sources.pairs[i]);
     }
 
     void compare_row(std::size_t k) {
@@ -205,18 +227,17 @@ struct Build {
         thread_local std::vector<std::array<double, 3>> result;
         couples.clear();
         index.clear();
-        const std::int64_t k_was = was.empty() ? -1 : was[k];
         for (std::size_t j_index = 0; j_index < k; ++j_index) {
-            if (k_was >= 0 && was[j_index] >= 0 && was[j_index] < k_was) {
-                outcome[row(k) + j_index] = before[row(static_cast<std::size_t>(k_was)) +
+            if (taken(j_index, k)) {
+                outcome[row(k) + j_index] = before[row(static_cast<std::size_t>(was[k])) +
                                                    static_cast<std::size_t>(was[j_index])];
                 continue;
             }
             const ZVmodelpair &j = pairs[j_index];
+            if (!compared(j, kp))
+                continue;
             double d;
             if (!mix->compare_all) {
-                if (!same_group_class(j, kp))
-                    continue;
                 // Pairs of one class differ only in capitals: the one with more capital sides
                 // may be looser by any amount.
                 d = kUnusable * (group1_sides(kp) - group1_sides(j));
@@ -246,8 +267,6 @@ struct Build {
     }
 
     void end() {
-        if (kept)
-            kept->outcomes = outcome;
         const std::vector<ZVmodelpair> &pairs = set.pairs;
         const std::size_t n = pairs.size();
         mix->cost = mix->cost2 = mix->overlap_sum = 0;
@@ -282,6 +301,8 @@ struct Build {
             }
         }
         mix->cost2 = std::sqrt(mix->overlap_sum) * (mix->cost2 + 0.0009765625);
+        if (kept)
+            kept->outcomes = std::move(outcome);
     }
 };
 
@@ -300,10 +321,26 @@ ZVmodelpairs::evaluate_together(const ZVsourcepairs &sources,
                 one.kept = nullptr;
         builds[e].begin(sources, one);
     }
-    // One loop for all: the graphs, then the rows, the longest rows of every set first.
-    zvparallel::for_each_then(
-        count * n, [&](std::size_t i) { builds[i / n].graph(sources, i % n); }, count * n,
-        [&](std::size_t i) { builds[i % count].compare_row(n - 1 - i / count); });
+    // One loop for all: the graphs, then the rows, the longest rows of every set first. Pairs
+    // without a graph to make are set up first; when no set makes any, no couple is compared
+    // and the rows only take kept outcomes.
+    std::vector<std::size_t> graphs;
+    for (std::size_t i = 0; i < count * n; ++i) {
+        if (builds[i / n].needs_graph[i % n])
+            graphs.push_back(i);
+        else
+            builds[i / n].graph(sources, i % n);
+    }
+    auto compare_row = [&](std::size_t i) { builds[i % count].compare_row(n - 1 - i / count); };
+    if (graphs.empty()) {
+        for (std::size_t i = 0; i < count * n; ++i)
+            compare_row(i);
+    } else {
+        zvparallel::for_each_then(
+            graphs.size(),
+            [&](std::size_t q) { builds[graphs[q] / n].graph(sources, graphs[q] % n); }, count * n,
+            compare_row);
+    }
     std::vector<ZVmodelpairs> sets;
     sets.reserve(count);
     for (Build &b : builds) {

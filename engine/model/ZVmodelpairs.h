@@ -70,11 +70,13 @@ struct ZVkept_outcomes {
 };
 
 /// One evaluation of a mix: the mix (its costs and worst couple are written), weighted or not,
-/// and the kept outcomes to take from and refill (none: compare every couple).
+/// and the kept outcomes to take from and refill (none: compare every couple). For costs only,
+/// the set built is not used: a pair's graph is made only when one of its couples is compared.
 struct ZVmix_evaluation {
     ZVmixmanager *mix = nullptr;
     bool weighted = false;
     ZVcouple_outcomes *kept = nullptr;
+    bool costs_only = false;
 };
 
 /// The outcomes of every mix one search evaluated, for the next search: a refit after a model

@@ -108,7 +108,8 @@ bool ZVmodels::other_mix_in_between(const ZVmix &a, const std::vector<ZVmixmanag
 }
 
 void ZVmodels::evaluate(ZVmixmanager &candidate, bool weighted, ZVcouple_outcomes *kept) const {
-    ZVmodelpairs scratch(*this, candidate, weighted, kept);
+    const ZVmix_evaluation one{&candidate, weighted, kept, true};
+    ZVmodelpairs::evaluate_together(*this, {&one, 1});
 }
 
 void ZVmodels::merge_feedback(const ZVfeedback &f) {
@@ -359,7 +360,7 @@ void ZVmodels::find_mix(bool second) {
                 for (std::size_t i = 1; i < v.size(); ++i) {
                     move_mix_towards(v[i], v[0], 0.5);
                     evaluations.push_back(
-                        {&v[i], second, search_outcomes.slot(v[i], second, size())});
+                        {&v[i], second, search_outcomes.slot(v[i], second, size()), true});
                 }
                 ZVmodelpairs::evaluate_together(*this, evaluations);
                 for (std::size_t i = 1; i < v.size(); ++i)

@@ -260,19 +260,24 @@ TEST(ModelFit, KeptComparisonsServeOnlyUnchangedCouplesUnderTheSameMix) {
         list.push_back(d.mini(l, r, static_cast<float>(std::strlen(l) * 3) - 10));
     ZVsourcepairs sources(list);
     sources.update_glyphs(d.glyphs);
-    ZVcouple_outcomes kept;
-    // Each step evaluates with what the previous one kept and must give the fresh evaluation.
+    ZVcouple_outcomes kept, kept_for_costs;
+    // Each step evaluates with what the previous one kept and must give the fresh evaluation;
+    // so must an evaluation for costs only, which makes only the graphs of compared couples.
     auto same_as_fresh = [&](const ZVmixmanager &mix, bool weighted, const char *step) {
         SCOPED_TRACE(step);
-        ZVmixmanager reused = mix, fresh = mix;
+        ZVmixmanager reused = mix, fresh = mix, costs = mix;
         const ZVmodelpairs with(sources, reused, weighted, &kept);
         const ZVmodelpairs without(sources, fresh, weighted);
-        EXPECT_TRUE(same_bits(reused.cost, fresh.cost));
-        EXPECT_TRUE(same_bits(reused.cost2, fresh.cost2));
-        EXPECT_TRUE(same_bits(reused.overlap_sum, fresh.overlap_sum));
-        EXPECT_EQ(reused.comparisons, fresh.comparisons);
-        EXPECT_EQ(reused.worst_first.indices, fresh.worst_first.indices);
-        EXPECT_EQ(reused.worst_second.indices, fresh.worst_second.indices);
+        const ZVmix_evaluation costs_only{&costs, weighted, &kept_for_costs, true};
+        ZVmodelpairs::evaluate_together(sources, {&costs_only, 1});
+        for (const ZVmixmanager *m : {&reused, &costs}) {
+            EXPECT_TRUE(same_bits(m->cost, fresh.cost));
+            EXPECT_TRUE(same_bits(m->cost2, fresh.cost2));
+            EXPECT_TRUE(same_bits(m->overlap_sum, fresh.overlap_sum));
+            EXPECT_EQ(m->comparisons, fresh.comparisons);
+            EXPECT_EQ(m->worst_first.indices, fresh.worst_first.indices);
+            EXPECT_EQ(m->worst_second.indices, fresh.worst_second.indices);
+        }
         return fresh.cost;
     };
     const ZVmixmanager a = ZVmodels::initial_vertices[4], b = ZVmodels::initial_vertices[9];
