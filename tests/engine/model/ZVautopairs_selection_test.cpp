@@ -352,13 +352,14 @@ TEST_P(QuickAddWithWorkers, LeavesWhatTheSerialWalkLeaves) {
     EXPECT_TRUE(quick_added_state(threads, letters) == serial_quick_added_state(letters));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ZVautopairsSelection, QuickAddWithWorkers,
-    testing::Combine(testing::Bool(), testing::Values<std::size_t>(2, 3, 4, 8)),
-    [](const testing::TestParamInfo<std::tuple<bool, std::size_t>> &info) {
-        return std::string(std::get<0>(info.param) ? "Letters" : "SpecialGroup") +
-               std::to_string(std::get<1>(info.param)) + "Threads";
-    });
+INSTANTIATE_TEST_SUITE_P(ZVautopairsSelection, QuickAddWithWorkers,
+                         testing::Combine(testing::Bool(),
+                                          testing::Values<std::size_t>(2, 3, 4, 8)),
+                         [](const testing::TestParamInfo<std::tuple<bool, std::size_t>> &info) {
+                             return std::string(std::get<0>(info.param) ? "Letters"
+                                                                        : "SpecialGroup") +
+                                    std::to_string(std::get<1>(info.param)) + "Threads";
+                         });
 
 TEST(ZVautopairsSelection, QuickAddWithWorkersIsComparedAfterModelsChanged) {
     // The fixture does what the comparison relies on: models are added, and records evaluated
