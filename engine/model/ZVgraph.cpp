@@ -1,7 +1,9 @@
 #include "engine/model/ZVgraph.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <cmath>
@@ -79,9 +81,10 @@ double mixed_source_value(const ZVsource &source, std::size_t k, const std::arra
 namespace {
 
 // The mixed amounts of every shell of a source, as mixed_source_value gives them one by one:
-// the same operations in the same order with the weights' factors taken once, two shells at a
-// time where the processor has two-lane doubles (every lane rounds as the scalar operation
-// does; no fused multiply-add is formed).
+// the same operations in the same order with the weights' factors taken once, several shells at
+// a time where the processor has wide doubles (every lane rounds as the scalar operation does;
+// no fused multiply-add is formed). Returns the largest amount that is a number (0 for none):
+// the graph's walk emits no more breadths than that.
 class Mixer {
   public:
     Mixer(const ZVsource &source, const std::array<double, 4> &w)
@@ -96,16 +99,21 @@ class Mixer {
         }
     }
 
-    void amounts(const ZVsource &source, std::vector<double> &out) const {
+    double amounts(const ZVsource &source, std::vector<double> &out) const {
         const bool variant = !source.variant_rows.empty();
         const std::size_t n = variant ? source.variant_rows.size() : source.rows.size();
         out.resize(n);
         if (n == 0)
-            return;
+            return 0;
         const double *base =
             variant ? source.variant_rows.front().data() : source.rows.front().data();
         const std::size_t stride = variant ? 10 : 5;
         std::size_t k = 0;
+        double most = 0;
+#if defined(__x86_64__)
+        if (has_avx2())
+            k = amounts_avx2(base, stride, variant, n, out.data(), most);
+#endif
 #if defined(__SSE2__)
         for (; k + 1 < n; k += 2) {
             const double *a = base + k * stride, *b = a + stride;
@@ -117,6 +125,7 @@ class Mixer {
                                                     _mm_sqrt_pd(_mm_add_pd(v, _mm_set1_pd(4.0)))),
                                          _mm_set1_pd(12.18328600918866));
             _mm_storeu_pd(out.data() + k, _mm_andnot_pd(_mm_cmple_pd(v, _mm_setzero_pd()), r));
+            most = std::max({most, out[k], out[k + 1]});
         }
 #endif
         for (; k < n; ++k) {
@@ -125,7 +134,9 @@ class Mixer {
             if (variant)
                 v = main_ * v + zone_ * record(e + 5);
             out[k] = v <= 0 ? 0 : 6.09164300459433 * std::sqrt(v + 4) - 12.18328600918866;
+            most = std::max(most, out[k]);
         }
+        return most;
     }
 
   private:
@@ -147,6 +158,58 @@ class Mixer {
                           _mm_mul_pd(_mm_set1_pd(w1_), inner));
     }
 #endif
+#if defined(__x86_64__)
+    static bool has_avx2() {
+        static const bool yes = __builtin_cpu_supports("avx2");
+        return yes;
+    }
+    // The records of four shells (stride doubles apart) from a, as record gives them.
+    __attribute__((target("avx2"))) static __m256d record4(const double *a, std::size_t stride,
+                                                           __m256d u2, __m256d w1, __m256d w2,
+                                                           __m256d w3) {
+        const __m256d e[5] = {
+            _mm256_set_pd(a[3 * stride], a[2 * stride], a[stride], a[0]),
+            _mm256_set_pd(a[3 * stride + 1], a[2 * stride + 1], a[stride + 1], a[1]),
+            _mm256_set_pd(a[3 * stride + 2], a[2 * stride + 2], a[stride + 2], a[2]),
+            _mm256_set_pd(a[3 * stride + 3], a[2 * stride + 3], a[stride + 3], a[3]),
+            _mm256_set_pd(a[3 * stride + 4], a[2 * stride + 4], a[stride + 4], a[4])};
+        const __m256d B = _mm256_add_pd(_mm256_mul_pd(u2, e[0]), _mm256_mul_pd(w2, e[1]));
+        const __m256d T = _mm256_add_pd(_mm256_mul_pd(u2, e[2]), _mm256_mul_pd(w2, e[3]));
+        const __m256d root = _mm256_sqrt_pd(_mm256_max_pd(_mm256_setzero_pd(), T));
+        const __m256d inner = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(1.25), root), B);
+        return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w3, e[4]), B), _mm256_mul_pd(w1, inner));
+    }
+    // Four shells at a time from the first; returns how many were written.
+    __attribute__((target("avx2"))) std::size_t amounts_avx2(const double *base,
+                                                             std::size_t stride, bool variant,
+                                                             std::size_t n, double *out,
+                                                             double &most) const {
+        const __m256d u2 = _mm256_set1_pd(u2_), w1 = _mm256_set1_pd(w1_),
+                      w2 = _mm256_set1_pd(w2_), w3 = _mm256_set1_pd(w3_);
+        const __m256d main = _mm256_set1_pd(main_), zone = _mm256_set1_pd(zone_);
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d four = _mm256_set1_pd(4.0), scale = _mm256_set1_pd(6.09164300459433),
+                      shift = _mm256_set1_pd(12.18328600918866);
+        // max(r, largest) keeps the largest when r is not a number.
+        __m256d largest = _mm256_set1_pd(most);
+        std::size_t k = 0;
+        for (; k + 3 < n; k += 4) {
+            const double *a = base + k * stride;
+            __m256d v = record4(a, stride, u2, w1, w2, w3);
+            if (variant)
+                v = _mm256_add_pd(_mm256_mul_pd(main, v), _mm256_mul_pd(zone, record4(a + 5, stride, u2, w1, w2, w3)));
+            const __m256d r = _mm256_sub_pd(
+                _mm256_mul_pd(scale, _mm256_sqrt_pd(_mm256_add_pd(v, four))), shift);
+            const __m256d amount = _mm256_andnot_pd(_mm256_cmp_pd(v, zero, _CMP_LE_OQ), r);
+            _mm256_storeu_pd(out + k, amount);
+            largest = _mm256_max_pd(amount, largest);
+        }
+        alignas(32) double lanes[4];
+        _mm256_store_pd(lanes, largest);
+        most = std::max({lanes[0], lanes[1], lanes[2], lanes[3]});
+        return k;
+    }
+#endif
     double w1_, w2_, w3_, u2_, main_ = 0, zone_ = 0;
 };
 
@@ -164,7 +227,7 @@ ZVgraph::ZVgraph(const ZVsource &packed_or_not, ZVmix mix) {
     const std::size_t R = source.shells();
     if (R == 0)
         return;
-    mixed_source_values(source, mix.weights, amount);
+    const double most = Mixer(source, mix.weights).amounts(source, amount);
 
     // Breadth j is a quarter of the integral of position (quarter units) over the j-th unit of
     // amount: the mean position at which that unit of white lies.
@@ -191,7 +254,6 @@ ZVgraph::ZVgraph(const ZVsource &packed_or_not, ZVmix mix) {
     };
     // The breadths number at most the largest amount: written into a buffer of that size, the
     // walk holds its sums in registers.
-    const double most = *std::max_element(amount.begin(), amount.end());
     if (most >= 0 && most < kMaxReserve) {
         thread_local std::vector<float> buffer;
         buffer.resize(static_cast<std::size_t>(most) + 1);
