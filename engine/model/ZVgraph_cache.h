@@ -15,6 +15,10 @@ namespace zvgraphcache {
 /// to call from several threads.
 ZVgraph graph(const ZVsource &source, const ZVmix &mix);
 
+/// The kept graph of a measurement under a mix into out (breadths only, as graph() gives them);
+/// false, out untouched, when none is kept. Safe to call from several threads.
+bool find(const ZVsource &source, const ZVmix &mix, ZVgraph &out);
+
 /// Drops every kept graph.
 void clear();
 /// Bytes of breadths the cache may hold before it forgets its older half.
