@@ -1,6 +1,7 @@
 #include "engine/model/ZVmodelpairs.h"
 
 #include "engine/model/ZVcouple.h"
+#include "engine/model/ZVgraph_cache.h"
 #include "engine/model/ZVparallel.h"
 
 #include <algorithm>
@@ -169,6 +170,9 @@ namespace {
 
 using Outcome = ZVcouple_outcomes::Outcome;
 
+// Fewer couples than this to compare take less time than handing the rows out to the pool.
+constexpr std::size_t kCouplesForALoop = 192;
+
 // Couple (j, k), j < k, at row(k) + j.
 std::size_t row(std::size_t k) { return k * (k - 1) / 2; }
 
@@ -214,9 +218,21 @@ struct Build {
         return mix->compare_all || same_group_class(j, k);
     }
 
-    void graph(const ZVsourcepairs &sources, std::size_t i) {
-        set.pairs[i] =
-            needs_graph[i] ? ZVmodelpair(sources.pairs[i], *mix) : ZVmodelpair(sources.pairs[i]);
+    // Pair i without its graph; true when it needs one that is not kept.
+    bool set_up(const ZVsourcepairs &sources, std::size_t i) {
+        set.pairs[i] = ZVmodelpair(sources.pairs[i]);
+        return needs_graph[i] &&
+               !zvgraphcache::find(sources.pairs[i].current_source(), *mix, set.pairs[i].graph);
+    }
+    void make_graph(const ZVsourcepairs &sources, std::size_t i) {
+        set.pairs[i].graph = zvgraphcache::graph(sources.pairs[i].current_source(), *mix);
+    }
+    // The couples of row k that are compared rather than taken.
+    std::size_t to_compare(const ZVsourcepairs &sources, std::size_t k) const {
+        std::size_t c = 0;
+        for (std::size_t j = 0; j < k; ++j)
+            c += !taken(j, k) && compared(sources.pairs[j], sources.pairs[k]);
+        return c;
     }
 
     void compare_row(std::size_t k) {
@@ -321,25 +337,26 @@ ZVmodelpairs::evaluate_together(const ZVsourcepairs &sources,
                 one.kept = nullptr;
         builds[e].begin(sources, one);
     }
-    // One loop for all: the graphs, then the rows, the longest rows of every set first. Pairs
-    // without a graph to make are set up first; when no set makes any, no couple is compared
-    // and the rows only take kept outcomes.
-    std::vector<std::size_t> graphs;
-    for (std::size_t i = 0; i < count * n; ++i) {
-        if (builds[i / n].needs_graph[i % n])
-            graphs.push_back(i);
-        else
-            builds[i / n].graph(sources, i % n);
-    }
+    // The kept graphs are taken here; the missing ones are made side by side, the most costly
+    // step of an evaluation under a mix not met before. The rows are shared out only when they
+    // have enough couples to compare: under a mix met before most couples are taken and the
+    // few left are quicker than a loop's hand-out.
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < count * n; ++i)
+        if (builds[i / n].set_up(sources, i % n))
+            missing.push_back(i);
+    zvparallel::for_each(missing.size(), [&](std::size_t q) {
+        builds[missing[q] / n].make_graph(sources, missing[q] % n);
+    });
+    std::size_t couples = 0;
+    for (std::size_t i = 0; i < count * n; ++i)
+        couples += builds[i % count].to_compare(sources, n - 1 - i / count);
     auto compare_row = [&](std::size_t i) { builds[i % count].compare_row(n - 1 - i / count); };
-    if (graphs.empty()) {
+    if (couples < kCouplesForALoop) {
         for (std::size_t i = 0; i < count * n; ++i)
             compare_row(i);
     } else {
-        zvparallel::for_each_then(
-            graphs.size(),
-            [&](std::size_t q) { builds[graphs[q] / n].graph(sources, graphs[q] % n); }, count * n,
-            compare_row);
+        zvparallel::for_each(count * n, compare_row);
     }
     std::vector<ZVmodelpairs> sets;
     sets.reserve(count);
