@@ -170,6 +170,14 @@ namespace {
 
 using Outcome = ZVcouple_outcomes::Outcome;
 
+// Outcome buffers given back by evaluations on this thread, for the next ones: an evaluation
+// of a set of 50 pairs fills 1225 outcomes, and fresh memory for them cost more than the
+// comparisons the evaluation has left under a mix met before.
+std::vector<std::vector<ZVcouple_outcomes::Outcome>> &spare_outcomes() {
+    thread_local std::vector<std::vector<ZVcouple_outcomes::Outcome>> spare;
+    return spare;
+}
+
 // Fewer couples than this to compare take less time than handing the rows out to the pool.
 constexpr std::size_t kCouplesForALoop = 192;
 
@@ -196,7 +204,11 @@ struct Build {
         kept = e.kept;
         const std::size_t n = sources.size();
         set.pairs.resize(n);
-        outcome.resize(n * (n - (n > 0)) / 2);
+        if (!spare_outcomes().empty()) {
+            outcome.swap(spare_outcomes().back());
+            spare_outcomes().pop_back();
+        }
+        outcome.assign(n * (n - (n > 0)) / 2, Outcome{});
         if (kept) {
             was = match_kept(*kept, sources, *mix, weighted);
             before.swap(kept->outcomes);
@@ -319,6 +331,9 @@ struct Build {
         mix->cost2 = std::sqrt(mix->overlap_sum) * (mix->cost2 + 0.0009765625);
         if (kept)
             kept->outcomes = std::move(outcome);
+        for (std::vector<Outcome> *buffer : {&before, &outcome})
+            if (buffer->capacity() > 0 && spare_outcomes().size() < 8)
+                spare_outcomes().push_back(std::move(*buffer));
     }
 };
 
