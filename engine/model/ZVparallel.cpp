@@ -27,10 +27,11 @@ inline void relax() {
 #endif
 }
 
-// How long a thread with nothing to do keeps looking before it sleeps: a fit's evaluations come
-// one after another a few hundred microseconds apart, and waking a sleeping thread costs about
-// as much as the work it is woken for.
-constexpr auto kSpin = std::chrono::microseconds(50);
+// How long a thread with nothing to do keeps looking before it sleeps. Short: the masters of a
+// font start side by side, each handing out loops, so that a worker looking out for more work
+// takes a core from a master's own thread, and on a busy machine from everything else; a
+// sleeping worker is woken when a loop comes.
+constexpr auto kSpin = std::chrono::microseconds(5);
 
 // Calls until() repeatedly, relaxing between calls, for at most kSpin; true when it held.
 template <class Until> bool spin(Until until) {
