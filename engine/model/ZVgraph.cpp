@@ -164,9 +164,8 @@ class Mixer {
         return yes;
     }
     // The records of four shells (stride doubles apart) from a, as record gives them.
-    __attribute__((target("avx2"))) static __m256d record4(const double *a, std::size_t stride,
-                                                           __m256d u2, __m256d w1, __m256d w2,
-                                                           __m256d w3) {
+    __attribute__((target("avx2"))) static __m256d
+    record4(const double *a, std::size_t stride, __m256d u2, __m256d w1, __m256d w2, __m256d w3) {
         const __m256d e[5] = {
             _mm256_set_pd(a[3 * stride], a[2 * stride], a[stride], a[0]),
             _mm256_set_pd(a[3 * stride + 1], a[2 * stride + 1], a[stride + 1], a[1]),
@@ -180,12 +179,11 @@ class Mixer {
         return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w3, e[4]), B), _mm256_mul_pd(w1, inner));
     }
     // Four shells at a time from the first; returns how many were written.
-    __attribute__((target("avx2"))) std::size_t amounts_avx2(const double *base,
-                                                             std::size_t stride, bool variant,
-                                                             std::size_t n, double *out,
-                                                             double &most) const {
-        const __m256d u2 = _mm256_set1_pd(u2_), w1 = _mm256_set1_pd(w1_),
-                      w2 = _mm256_set1_pd(w2_), w3 = _mm256_set1_pd(w3_);
+    __attribute__((target("avx2"))) std::size_t amounts_avx2(const double *base, std::size_t stride,
+                                                             bool variant, std::size_t n,
+                                                             double *out, double &most) const {
+        const __m256d u2 = _mm256_set1_pd(u2_), w1 = _mm256_set1_pd(w1_), w2 = _mm256_set1_pd(w2_),
+                      w3 = _mm256_set1_pd(w3_);
         const __m256d main = _mm256_set1_pd(main_), zone = _mm256_set1_pd(zone_);
         const __m256d zero = _mm256_setzero_pd();
         const __m256d four = _mm256_set1_pd(4.0), scale = _mm256_set1_pd(6.09164300459433),
@@ -197,9 +195,10 @@ class Mixer {
             const double *a = base + k * stride;
             __m256d v = record4(a, stride, u2, w1, w2, w3);
             if (variant)
-                v = _mm256_add_pd(_mm256_mul_pd(main, v), _mm256_mul_pd(zone, record4(a + 5, stride, u2, w1, w2, w3)));
-            const __m256d r = _mm256_sub_pd(
-                _mm256_mul_pd(scale, _mm256_sqrt_pd(_mm256_add_pd(v, four))), shift);
+                v = _mm256_add_pd(_mm256_mul_pd(main, v),
+                                  _mm256_mul_pd(zone, record4(a + 5, stride, u2, w1, w2, w3)));
+            const __m256d r =
+                _mm256_sub_pd(_mm256_mul_pd(scale, _mm256_sqrt_pd(_mm256_add_pd(v, four))), shift);
             const __m256d amount = _mm256_andnot_pd(_mm256_cmp_pd(v, zero, _CMP_LE_OQ), r);
             _mm256_storeu_pd(out + k, amount);
             largest = _mm256_max_pd(amount, largest);

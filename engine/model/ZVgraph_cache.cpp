@@ -149,9 +149,12 @@ Table &table_for(const MixKey &k) {
     thread_local std::array<AtHand, kAtHand> at_hand;
     thread_local std::size_t next = 0;
     const std::uint64_t turn = tables().turn();
-    for (AtHand &a : at_hand)
-        if (a.table && a.key == k && a.turn == turn)
+    for (AtHand &a : at_hand) {
+        if (a.table && a.turn != turn)
+            a.table.reset(); // let a forgotten table go
+        else if (a.table && a.key == k)
             return *a.table;
+    }
     AtHand &a = at_hand[next];
     next = (next + 1) % kAtHand;
     a.key = k;
@@ -160,8 +163,8 @@ Table &table_for(const MixKey &k) {
 }
 
 Table &table_for(const ZVmix &mix) {
-    return table_for({word(mix.weights[0]), word(mix.weights[1]), word(mix.weights[2]),
-                      word(mix.weights[3])});
+    return table_for(
+        {word(mix.weights[0]), word(mix.weights[1]), word(mix.weights[2]), word(mix.weights[3])});
 }
 
 } // namespace

@@ -67,8 +67,11 @@ std::vector<std::uint32_t> float_bits(const std::vector<float> &v) {
 
 // What a couple's outcome reads of a pair (the graph is the measurement's under the mix).
 ZVcouple_outcomes::Pair identity(const ZVsourcepair &p) {
-    return {p.current_source().stamp(), pack_pair(p.indices),
-            std::bit_cast<std::uint32_t>(p.value), p.left_group, p.right_group,
+    return {p.current_source().stamp(),
+            pack_pair(p.indices),
+            std::bit_cast<std::uint32_t>(p.value),
+            p.left_group,
+            p.right_group,
             bits64(p.priority)};
 }
 

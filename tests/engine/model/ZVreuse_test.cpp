@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace PLXlibNamespaceForZV;
 using zvtest::demo_glyphs;
@@ -249,6 +251,36 @@ TEST(GraphCache, AFullCacheForgetsButNeverGivesAWrongGraph) {
     for (int round = 0; round < 2; ++round)
         for (const ZVsource &s : sources)
             EXPECT_TRUE(same_bits(zvgraphcache::graph(s, mix).breadths, ZVgraph(s, mix).breadths));
+    zvgraphcache::set_capacity(256u << 20);
+    zvgraphcache::clear();
+}
+
+TEST(GraphCache, ThreadsGetTheRightGraphsWhileTheCacheTurnsOver) {
+    // Each thread walks the measurements under its own order of mixes, so that the tables kept
+    // at hand by one thread are forgotten by another's insertions.
+    std::vector<ZVsource> sources;
+    for (const auto &[l, r] : kPairs)
+        sources.push_back(measured(l, r, 4));
+    std::vector<std::vector<ZVgraph>> expected(4);
+    for (std::size_t m = 0; m < expected.size(); ++m)
+        for (const ZVsource &s : sources)
+            expected[m].push_back(ZVgraph(s, ZVmodels::initial_vertices[m]));
+    zvgraphcache::set_capacity(64u << 10); // a few graphs: the generations turn all the time
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (std::size_t i = 0; i < sources.size() * expected.size(); ++i) {
+                    const std::size_t m = (i + t) % expected.size(), k = i / expected.size();
+                    const ZVgraph g =
+                        zvgraphcache::graph(sources[k], ZVmodels::initial_vertices[m]);
+                    wrong += !same_bits(g.breadths, expected[m][k].breadths);
+                }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
     zvgraphcache::set_capacity(256u << 20);
     zvgraphcache::clear();
 }
