@@ -48,13 +48,11 @@ template <class Until> bool spin(Until until) {
 }
 
 // One loop: items are claimed in chunks through `next`; the caller waits until `done` reaches n.
-// Items below `first` form a first phase: no later item starts before they have all ended.
 struct Job {
     const std::function<void(std::size_t)> *body = nullptr;
-    std::size_t n = 0, grain = 1, first = 0;
+    std::size_t n = 0, grain = 1;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
-    std::atomic<std::size_t> first_done{0};
     std::mutex m;
     std::condition_variable finished;
 
@@ -65,22 +63,8 @@ struct Job {
             if (from >= n)
                 return;
             const std::size_t to = std::min(n, from + grain);
-            std::size_t i = from;
-            if (i < first) {
-                const std::size_t end = std::min(to, first);
-                for (; i < end; ++i)
-                    (*body)(i);
-                first_done.fetch_add(end - from, std::memory_order_acq_rel);
-            }
-            if (i < to) {
-                // Every item of the first phase was claimed before this one: those not ended
-                // yet are running on other threads.
-                while (first_done.load(std::memory_order_acquire) != first)
-                    if (!spin([&] { return first_done.load(std::memory_order_acquire) == first; }))
-                        std::this_thread::yield();
-                for (; i < to; ++i)
-                    (*body)(i);
-            }
+            for (std::size_t i = from; i < to; ++i)
+                (*body)(i);
             if (done.fetch_add(to - from, std::memory_order_acq_rel) + (to - from) == n) {
                 std::lock_guard<std::mutex> lock(m);
                 finished.notify_all();
@@ -237,29 +221,6 @@ void for_each(std::size_t n, const std::function<void(std::size_t)> &body, std::
     job->body = &body;
     job->n = n;
     job->grain = grain;
-    run_on_pool(t, job);
-}
-
-void for_each_then(std::size_t n, const std::function<void(std::size_t)> &first, std::size_t m,
-                   const std::function<void(std::size_t)> &second) {
-    const std::size_t t = threads();
-    if (t <= 1 || n + m <= 1) {
-        for (std::size_t i = 0; i < n; ++i)
-            first(i);
-        for (std::size_t k = 0; k < m; ++k)
-            second(k);
-        return;
-    }
-    const std::function<void(std::size_t)> body = [&](std::size_t i) {
-        if (i < n)
-            first(i);
-        else
-            second(i - n);
-    };
-    auto job = std::make_shared<Job>();
-    job->body = &body;
-    job->n = n + m;
-    job->first = n;
     run_on_pool(t, job);
 }
 
