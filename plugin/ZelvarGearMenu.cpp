@@ -157,7 +157,8 @@ void ZelvarToDialog::addModelsAndIndependents(NSMenuItem *item) {
 }
 
 void ZelvarToDialog::autokernFrom(NSMenuItem *item) {
-    if (!_zvdata || !_zvdata->currentMaster() || _zvdata->anyMasterStartingUp())
+    if (!_zvdata || !_zvdata->currentMaster() || _zvdata->anyMasterStartingUp() ||
+        engineStepRunning())
         return;
     GSFontMaster *current = _zvdata->currentMaster();
     GSFontMaster *const *source = std::any_cast<GSFontMaster *>(&item->representedObject);
@@ -214,7 +215,8 @@ void ZelvarFromDialog::undo(const void *) {
 }
 
 void ZelvarFromDialog::interpolateMaster(const void *) {
-    if (!zvdata() || !zvdata()->currentMaster() || zvdata()->anyMasterStartingUp())
+    if (!zvdata() || !zvdata()->currentMaster() || zvdata()->anyMasterStartingUp() ||
+        engineStepRunning())
         return;
     zvdata()->toggleInterpolateCurrentMaster();
     updateDialogAndGlyphsKerning();
@@ -233,7 +235,7 @@ void ZelvarFromDialog::openUserManual(const void *) {
 
 void ZelvarFromDialog::zelvarButtonPushed(const void *) {
     if (finalizeWindowController || !zvdata() || !zvdata()->gsfont() ||
-        zvdata()->anyMasterStartingUp())
+        zvdata()->anyMasterStartingUp() || engineStepRunning())
         return;
     finalizeWindowController = std::make_shared<ZVFinalizeWindowController>();
     finalizeWindowController->setZvdata(zvdata());

@@ -128,7 +128,7 @@ void ZelvarToDialog::showMasterNotices() {
 void ZelvarToDialog::messageCloseButtonclicked(const void *) {
     if (!engineReady())
         return;
-    getAndSetFeedbackDismissCurrent(true);
+    getAndSetFeedbackDismissCurrent(true, true);
 }
 
 void ZelvarToDialog::messageShowButtonClicked(const void *sender) {
