@@ -67,7 +67,9 @@ void ZelvarToDialog::updateCompareToPopUp() {
         const std::shared_ptr<ZVDataFromGlyphs> other = ZVDataFromGlyphs::bridgeForFont(font);
         if (other && other->currentMaster())
             continue;
-        compareToPopUp->menu->addItem(fontItem(*d, _zvdata, &ZVDataToGlyphs::compareToFont));
+        compareToPopUp->menu->addItem(menuItem(d->displayName(), font, [this](NSMenuItem *s) {
+            compareToFont(std::any_cast<GSFont *>(s->representedObject));
+        }));
         compareToPopUp->setEnabled(true);
     }
 }

@@ -159,6 +159,10 @@ class ZelvarToDialog : public NSWindowController,
     void updateGearMenu();
     void addModelsAndIndependents(NSMenuItem *item);
     void autokernFrom(NSMenuItem *item);
+    /// The compare list's item: the current master compared with another open font, the
+    /// engine's part on a worker (see runEngineStep); the changes go into a new tab, or an
+    /// alert says why there are none.
+    void compareToFont(GSFont *otherFont);
 
     // The masters' start-up.
 

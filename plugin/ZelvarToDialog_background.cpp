@@ -1,8 +1,12 @@
-// The engine's long steps (a master's model suggestions chosen anew) on a worker, while the
-// window keeps answering and shows what it waits for.
+// The engine's long steps (a master's model suggestions chosen anew, a comparison with another
+// font) on a worker, while the window keeps answering and shows what it waits for.
 
 #include "plugin/ZelvarToDialog.h"
 
+#include "host/GSDocument.h"
+#include "host/GSFont.h"
+#include "host/GSFontMaster.h"
+#include "platform/NSAlert.h"
 #include "platform/NSRunLoop.h"
 
 void ZelvarToDialog::runEngineStep(const std::string &waiting, std::function<void()> work,
@@ -93,4 +97,35 @@ bool ZelvarToDialog::deferToEngineStep(bool kerningEdit) {
         return false;
     (kerningEdit ? engineStep_->kerningEdited : engineStep_->refreshWanted) = true;
     return true;
+}
+
+void ZelvarToDialog::compareToFont(GSFont *otherFont) {
+    const std::shared_ptr<ZVDataToGlyphs> bridge = zvdata();
+    if (!bridge || !otherFont || engineStepRunning())
+        return;
+    GSFontMaster *master = bridge->currentMaster();
+    std::optional<ZVDataToGlyphs::Comparison> prepared =
+        engineReady() ? bridge->prepareComparison(master, otherFont) : std::nullopt;
+    if (!prepared) {
+        // Nothing to ask the engine: the bridge says why at once.
+        bridge->compareToFont(otherFont);
+        return;
+    }
+    auto comparison = std::make_shared<ZVDataToGlyphs::Comparison>(std::move(*prepared));
+    const GSDocument *document = otherFont->parent();
+    const std::string name = document ? document->displayName() : std::string("the other font");
+    runEngineStep(
+        "Comparing with " + name + " …", [bridge, comparison] { bridge->findChanges(*comparison); },
+        [bridge, comparison] {
+            const std::optional<std::string> text =
+                bridge->stringFromChanges(comparison->changes, comparison->master);
+            if (text && !text->empty()) {
+                bridge->addStringToTab(*text, false, nullptr, true);
+                return;
+            }
+            NSAlert alert;
+            alert.setMessageText("No kerning changes found.");
+            alert.addButtonWithTitle("OK");
+            alert.runModal();
+        });
 }
