@@ -305,9 +305,11 @@ TEST_F(MessageButtons, ShowOnTheReworkedMessageListsTheChanges) {
     ASSERT_FALSE(p().messageShowButton->isHidden()); // shown although the message has no pairs
     const std::size_t before = tabs();
     gesture::click(*p().messageShowButton);
+    // The changes are listed on a worker, then the master's suggestions chosen anew.
+    EXPECT_EQ(p().messageLabel->stringValue(), "Listing the changes …");
+    settle();
     EXPECT_EQ(tabs(), before + 1);
     EXPECT_EQ(tabText(), doc->font()->charStringFromDisplayString(*expected));
-    settle(); // the master's suggestions are chosen anew on a worker
     EXPECT_NE(p()._currentFeedback.type, 15);
 
     // Without changes no tab opens, and the message goes all the same: the kerning before is
@@ -318,8 +320,8 @@ TEST_F(MessageButtons, ShowOnTheReworkedMessageListsTheChanges) {
     ASSERT_TRUE(engine().changes_from_existing("").empty());
     pending({message(15, {})});
     gesture::click(*p().messageShowButton);
-    EXPECT_EQ(tabs(), before + 1);
     settle();
+    EXPECT_EQ(tabs(), before + 1);
     EXPECT_NE(p()._currentFeedback.type, 15);
 }
 
