@@ -160,7 +160,10 @@ void ZVdesigner::settle(bool startUps) {
         loop.drain();
         return;
     }
-    auto idle = [&] { return loop.pendingCount() == 0 && plugin_->startUpRunCount() == 0; };
+    auto idle = [&] {
+        return loop.pendingCount() == 0 && plugin_->startUpRunCount() == 0 &&
+               !plugin_->engineStepRunning();
+    };
     std::unique_ptr<ZVprogress::Step> step;
     if (options_.progress && !idle())
         step = options_.progress->step("Waiting for the masters to start");

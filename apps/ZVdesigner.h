@@ -26,7 +26,8 @@
 //   answer MESSAGE => BUTTON     the next alert must show MESSAGE; it is answered with BUTTON
 //   dismiss                      clicks the message's close button while the message shown holds
 //                                editing back (each message is printed)
-//   wait                         lets the host run until nothing is left to do and no master starts
+//   wait                         lets the host run until nothing is left to do, no master starts
+//                                and no engine step runs on a worker
 //   kerning LEFT RIGHT           prints the host's kerning of two glyphs in the front master
 //   dump [hidden]                prints the window (with hidden controls)
 //   close                        clicks the window's close button

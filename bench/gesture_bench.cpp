@@ -4,8 +4,9 @@
 // spacing group, closing and reopening the window. Each round times the gesture alone, on the
 // main thread, after untimed gestures that bring the window back to where the gesture starts;
 // "wait_ms" counts what the host then runs until nothing is left (masters starting up in the
-// background, the window answering meanwhile). Heavy: the re-work runs once first (a minute or
-// more). The sample path can be overridden with ZV_SAMPLE=path/to/font.json.
+// background, the window answering meanwhile), and "slowest_ms" the slowest single gesture (the
+// first of a kind can do what the others then find done). Heavy: the re-work runs once first (a
+// minute or more). The sample path can be overridden with ZV_SAMPLE=path/to/font.json.
 #include "ZVdesigner.h"
 
 #include "bridge/ZVResources.h"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -72,7 +74,7 @@ void play(benchmark::State &state, const std::string &before, const std::string 
         state.SkipWithError(("the sample could not be set up: " + s.error).c_str());
         return;
     }
-    double waited = 0;
+    double waited = 0, slowest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!before.empty() && !s.designer->run(before, &s.error)) {
@@ -80,10 +82,14 @@ void play(benchmark::State &state, const std::string &before, const std::string 
             return;
         }
         state.ResumeTiming();
+        const auto began = std::chrono::steady_clock::now();
         if (!s.designer->run(gesture, &s.error)) {
             state.SkipWithError(s.error.c_str());
             return;
         }
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - began)
+                                        .count());
         state.PauseTiming();
         const auto t0 = std::chrono::steady_clock::now();
         s.designer->run("wait\n", &s.error);
@@ -93,6 +99,7 @@ void play(benchmark::State &state, const std::string &before, const std::string 
         state.ResumeTiming();
     }
     state.counters["wait_ms"] = benchmark::Counter(waited, benchmark::Counter::kAvgIterations);
+    state.counters["slowest_ms"] = slowest;
 }
 
 void BM_GestureUndoPairKind(benchmark::State &state) {
@@ -101,7 +108,8 @@ void BM_GestureUndoPairKind(benchmark::State &state) {
 BENCHMARK(BM_GestureUndoPairKind)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 // The other master's message dismissed just after switching to it: the engine chooses that
-// master's suggestions again.
+// master's suggestions again (the first round; on a worker while the window answers, so that it
+// counts in wait_ms), the later rounds show the next suggestion.
 void BM_GestureSwitchMasterAndDismiss(benchmark::State &state) {
     play(state, "master Regular\nwait\nmaster Hairline\nwait\n",
          "master Regular\nclick messageCloseButton\n");

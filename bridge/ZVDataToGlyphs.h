@@ -208,6 +208,19 @@ class ZVDataToGlyphs : public ZVDataFromGlyphs,
     /// `compareMaster:toFont:`: this master's kerning changes against the counterpart master of
     /// another open font; nothing without a counterpart or without kerning there.
     std::optional<std::string> compareMaster(GSFontMaster *master, GSFont *toFont);
+    /// compareMaster in three steps, so that the long one can run on a worker: what is read from
+    /// the host (the other font's counterpart master as the engine sees it, and its kerning),
+    /// then the engine's changes (reading nothing of the host), then the text.
+    struct Comparison {
+        GSFontMaster *master = nullptr;
+        std::string masterId, otherId;
+        std::shared_ptr<ZVDataFromGlyphs> other;
+        std::vector<ZVfont::change> changes;
+    };
+    /// The host's part; nothing where compareMaster gives nothing before the engine is asked.
+    std::optional<Comparison> prepareComparison(GSFontMaster *master, GSFont *toFont);
+    /// The engine's part (the master's records take the measurements it needs).
+    void findChanges(Comparison &comparison);
     /// The current master compared with another open font (the menu item's font): the changes
     /// into a new tab, or the alert "No kerning changes found." (while the current master is
     /// still starting, an alert saying that the comparison waits for it).

@@ -109,7 +109,8 @@ ZVDataToGlyphs::stringFromChanges(const std::vector<ZVfont::change> &changes,
     return text;
 }
 
-std::optional<std::string> ZVDataToGlyphs::compareMaster(GSFontMaster *master, GSFont *toFont) {
+std::optional<ZVDataToGlyphs::Comparison> ZVDataToGlyphs::prepareComparison(GSFontMaster *master,
+                                                                            GSFont *toFont) {
     const GSFont *font = gsfont();
     if (!font || !master || !toFont || master->font() != font || !engineHasMaster(master->id()) ||
         isStartingUp(master))
@@ -120,16 +121,32 @@ std::optional<std::string> ZVDataToGlyphs::compareMaster(GSFontMaster *master, G
     // A master without metrics of its own, or one the engine cannot measure, is no counterpart.
     if (!other || anyLinkedMetricsForMaster(other) || !hasUsableXHeight(*other))
         return std::nullopt;
-    ZVDataFromGlyphs second(toFont);
-    ZVfontMM &otherEngine = *second.get_zvfont();
+    Comparison c;
+    c.master = master;
+    c.masterId = master->id();
+    c.otherId = other->id();
+    c.other = std::make_shared<ZVDataFromGlyphs>(toFont);
+    ZVfontMM &otherEngine = *c.other->get_zvfont();
     otherEngine.glyphsinfo = get_zvfont()->glyphsinfo;
-    second.initGlyphsinfo();
-    second.initMaster(other);
+    c.other->initGlyphsinfo();
+    c.other->initMaster(other);
     const std::map<ZVglyph_pair, float> existing = existingKerningFromMaster(other);
     if (existing.empty())
         return std::nullopt;
     otherEngine.set_existing_pairs(existing, other->id());
-    return stringFromChanges(get_zvfont()->changes(master->id(), otherEngine, other->id()), master);
+    return c;
+}
+
+void ZVDataToGlyphs::findChanges(Comparison &c) {
+    c.changes = get_zvfont()->changes(c.masterId, *c.other->get_zvfont(), c.otherId);
+}
+
+std::optional<std::string> ZVDataToGlyphs::compareMaster(GSFontMaster *master, GSFont *toFont) {
+    std::optional<Comparison> c = prepareComparison(master, toFont);
+    if (!c)
+        return std::nullopt;
+    findChanges(*c);
+    return stringFromChanges(c->changes, master);
 }
 
 void ZVDataToGlyphs::compareToFont(GSFont *otherFont) {

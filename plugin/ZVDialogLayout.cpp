@@ -82,6 +82,9 @@ std::shared_ptr<NSWindow> buildDialog(NSWindowController &owner) {
     // that has kerning.
     c.messageDot = root.add<NSBox>("messageDot", NSBoxType::Custom);
     c.messageLabel = root.add<NSTextField>("messageLabel", "Zelvar is currently not running.");
+    c.messageProgress = root.add<NSProgressIndicator>("messageProgress");
+    c.messageProgress->setIndeterminate(true);
+    c.messageProgress->setHidden(true);
     c.messageCloseButton = root.add<NSButton>("messageCloseButton", "Ignore");
     c.messageCloseButton->setAction([&c](NSControl *s) { c.messageCloseButtonclicked(s); });
     c.messageTryAgain = root.add<NSButton>("messageTryAgain", "Try again");

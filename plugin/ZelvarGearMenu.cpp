@@ -67,7 +67,9 @@ void ZelvarToDialog::updateCompareToPopUp() {
         const std::shared_ptr<ZVDataFromGlyphs> other = ZVDataFromGlyphs::bridgeForFont(font);
         if (other && other->currentMaster())
             continue;
-        compareToPopUp->menu->addItem(fontItem(*d, _zvdata, &ZVDataToGlyphs::compareToFont));
+        compareToPopUp->menu->addItem(menuItem(d->displayName(), font, [this](NSMenuItem *s) {
+            compareToFont(std::any_cast<GSFont *>(s->representedObject));
+        }));
         compareToPopUp->setEnabled(true);
     }
 }
@@ -157,7 +159,8 @@ void ZelvarToDialog::addModelsAndIndependents(NSMenuItem *item) {
 }
 
 void ZelvarToDialog::autokernFrom(NSMenuItem *item) {
-    if (!_zvdata || !_zvdata->currentMaster() || _zvdata->anyMasterStartingUp())
+    if (!_zvdata || !_zvdata->currentMaster() || _zvdata->anyMasterStartingUp() ||
+        engineStepRunning())
         return;
     GSFontMaster *current = _zvdata->currentMaster();
     GSFontMaster *const *source = std::any_cast<GSFontMaster *>(&item->representedObject);
@@ -214,7 +217,8 @@ void ZelvarFromDialog::undo(const void *) {
 }
 
 void ZelvarFromDialog::interpolateMaster(const void *) {
-    if (!zvdata() || !zvdata()->currentMaster() || zvdata()->anyMasterStartingUp())
+    if (!zvdata() || !zvdata()->currentMaster() || zvdata()->anyMasterStartingUp() ||
+        engineStepRunning())
         return;
     zvdata()->toggleInterpolateCurrentMaster();
     updateDialogAndGlyphsKerning();
@@ -233,7 +237,7 @@ void ZelvarFromDialog::openUserManual(const void *) {
 
 void ZelvarFromDialog::zelvarButtonPushed(const void *) {
     if (finalizeWindowController || !zvdata() || !zvdata()->gsfont() ||
-        zvdata()->anyMasterStartingUp())
+        zvdata()->anyMasterStartingUp() || engineStepRunning())
         return;
     finalizeWindowController = std::make_shared<ZVFinalizeWindowController>();
     finalizeWindowController->setZvdata(zvdata());

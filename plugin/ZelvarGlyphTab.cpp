@@ -216,7 +216,7 @@ void ZelvarToDialog::addPairToPopUp(NSPopUpButton *popUp, const ZVsimplepair *pa
 
 void ZelvarFromDialog::sidebearingEdited(ZVSteppingTextField *sender) {
     if (!sender || zvWindow()->ignoreTextFields() || !zvdata() || !zvdata()->gsfont() ||
-        !zvdata()->currentMaster() || sender->stringValue().empty())
+        !zvdata()->currentMaster() || sender->stringValue().empty() || engineStepRunning())
         return;
     if (std::fabs(sender->doubleValue()) > 88000 && !sender->finishedEditing())
         return;
@@ -262,7 +262,7 @@ std::optional<std::string> ZelvarFromDialog::getNewGroupName() {
 
 void ZelvarFromDialog::editedKerningType(NSPopUpButton *type, NSPopUpButton *orTrackingGroup,
                                          int forSide) {
-    if (!zvdata())
+    if (!zvdata() || engineStepRunning())
         return;
     NSPopUpButton *group = orTrackingGroup;
     const std::int8_t side = static_cast<std::int8_t>(forSide);

@@ -173,6 +173,8 @@ void ZelvarPlugin::fontWasModified(const NSNotification &notification) {
     const std::vector<GSLayer *> layers = bridge->selectedLayers();
     if (layers.size() != 1)
         return;
+    // The edit is the engine's at once: a step on a worker ends first.
+    endEngineStep();
     GSLayer *layer = layers.front();
     const GSGlyph *layerGlyph = layer->parent();
     if (!layerGlyph || layerGlyph->name().empty() ||
@@ -184,7 +186,8 @@ void ZelvarPlugin::fontWasModified(const NSNotification &notification) {
 
 void ZelvarPlugin::observeValueForKeyPath(const std::string &) {
     const std::shared_ptr<ZVDataToGlyphs> bridge = zvdata();
-    if (!bridge || !bridge->currentMaster() || bridge->ignore_observers())
+    if (!bridge || !bridge->currentMaster() || bridge->ignore_observers() ||
+        deferToEngineStep(true))
         return;
     if (currentMasterIsStarting()) {
         // The engine takes the edit once the master has started.
@@ -279,6 +282,7 @@ void ZelvarPlugin::closeDialog(const void *) {
     if (closing_)
         return;
     closing_ = true;
+    finishEngineStep();
     cancelStartUpRuns();
     if (_zelvarMenuItem)
         _zelvarMenuItem->setState(NSControlStateValueOff);

@@ -14,7 +14,11 @@ ZelvarToDialog::ZelvarToDialog() : NSWindowController(ZVDialogNibName) {
     _colorRed = NSColor::colorWithHue(0, 1.0, 0.92, 1.0);
 }
 
-ZelvarToDialog::~ZelvarToDialog() = default;
+ZelvarToDialog::~ZelvarToDialog() {
+    // A worker still on an engine step holds its queue.
+    if (engineStep_)
+        engineStep_->queue->waitUntilAllOperationsAreFinished();
+}
 
 ZVWindow *ZelvarToDialog::zvWindow() { return static_cast<ZVWindow *>(window()); }
 
@@ -71,8 +75,8 @@ bool ZelvarToDialog::isMasterInactiveType(int type) {
 const char *ZelvarToDialog::updatePageURL() { return "https://updates.zelvar.invalid/update/"; }
 
 bool ZelvarToDialog::engineReady() const {
-    // The finalisation's worker owns the engine until the run ends.
-    if (finalizeWindowController && finalizeWindowController->isRunning())
+    // The finalisation's worker owns the engine until the run ends, and so does an engine step's.
+    if ((finalizeWindowController && finalizeWindowController->isRunning()) || engineStep_)
         return false;
     if (!_zvdata || !_zvdata->gsfont() || !_zvdata->hasRunningMaster() ||
         currentMasterIsStarting())
@@ -174,7 +178,7 @@ bool ZelvarToDialog::enoughUnkernedPairs() const {
 }
 
 void ZelvarToDialog::updateDialogAndGlyphsKerning() {
-    if (!_zvdata)
+    if (!_zvdata || deferToEngineStep(false))
         return;
     _zvdata->getUiState();
     if (!engineReady()) {
@@ -201,7 +205,10 @@ void ZelvarToDialog::updateDialogAndGlyphsKerning() {
         }
         if (_currentFeedback.type == ZVfeedback::reworking_existing)
             return;
-        getAndSetFeedbackDismissCurrent(false);
+        getAndSetFeedbackDismissCurrent(false, true);
+        // The master's suggestions are being chosen: the rest of this refresh follows them.
+        if (deferToEngineStep(false))
+            return;
         if (_currentFeedback.type != ZVfeedback::starting_up)
             updateGearMenu();
         if (isMasterInactiveType(_currentFeedback.type)) {
@@ -226,7 +233,7 @@ void ZelvarToDialog::updateDialogAndGlyphsKerning() {
     }
 }
 
-void ZelvarToDialog::getAndSetFeedbackDismissCurrent(bool dismiss) {
+void ZelvarToDialog::getAndSetFeedbackDismissCurrent(bool dismiss, bool inBackground) {
     if (!engineReady()) {
         hideControls(true);
         return;
@@ -237,6 +244,27 @@ void ZelvarToDialog::getAndSetFeedbackDismissCurrent(bool dismiss) {
         _currentFeedback.pairs.clear();
         _currentFeedback.pair_is_too_tight = 0;
     }
-    _zvdata->get_zvfont()->next_feedback(_currentFeedback, "");
+    ZVfontMM *mm = _zvdata->get_zvfont();
+    // The master named now: the worker must not follow the current master if it changes.
+    const std::string id = mm->get_master("").name;
+    if (inBackground && mm->chooses_suggestions(_currentFeedback, id)) {
+        GSFontMaster *master = _zvdata->currentMaster();
+        // Measuring the suggested pairs under every fit takes a second or more on a large font.
+        auto feedback = std::make_shared<ZVfeedback>(_currentFeedback);
+        runEngineStep(
+            "Choosing model suggestions …",
+            [bridge = _zvdata, feedback, id] {
+                bridge->get_zvfont()->next_feedback(*feedback, id);
+            },
+            [this, bridge = _zvdata, feedback, master] {
+                // Another master or font shown meanwhile has its own message (the refresh).
+                if (bridge != _zvdata || bridge->currentMaster() != master)
+                    return;
+                _currentFeedback = *feedback;
+                setFeedback();
+            });
+        return;
+    }
+    mm->next_feedback(_currentFeedback, "");
     setFeedback();
 }

@@ -1,7 +1,7 @@
 // The dialog as the engine and the host show through it: the window's outlets, the refreshes that
 // run after every change in the host or the engine, the engine's messages with their words, dot
-// and buttons, the pair tab's refresh, and the masters' start-up steps that end on the main
-// thread.
+// and buttons, the pair tab's refresh, the masters' start-up steps that end on the main thread,
+// and the engine's long steps that run on a worker while the window answers.
 #pragma once
 
 #include "bridge/ZVDataToGlyphs.h"
@@ -15,6 +15,7 @@
 #include "platform/NSNotificationCenter.h"
 #include "platform/NSOperationQueue.h"
 #include "platform/NSPopUpButton.h"
+#include "platform/NSProgressIndicator.h"
 #include "platform/NSSegmentedControl.h"
 #include "platform/NSTextField.h"
 #include "platform/NSWindowController.h"
@@ -55,6 +56,8 @@ class ZelvarToDialog : public NSWindowController,
     NSBox *separatorLine0 = nullptr, *separatorLine1 = nullptr, *separatorLine2 = nullptr;
     NSBox *messageDot = nullptr;
     NSTextField *messageLabel = nullptr;
+    /// Spins beside the message while the engine works on a worker.
+    NSProgressIndicator *messageProgress = nullptr;
     NSButton *messageCloseButton = nullptr;
     NSButton *messageTryAgain = nullptr;
     NSButton *messageShowButton = nullptr;
@@ -119,8 +122,11 @@ class ZelvarToDialog : public NSWindowController,
     void glyphsUiUpdate(const NSNotification &notification);
     /// The main refresh after the host changed.
     void updateDialogAndGlyphsKerning();
-    /// Fetches the next message (dismissing the one shown with YES) and shows it.
-    void getAndSetFeedbackDismissCurrent(bool dismiss);
+    /// Fetches the next message (dismissing the one shown with YES) and shows it. With
+    /// inBackground, when the engine has to choose the master's model suggestions anew (it takes
+    /// a second or more on a large font), it does so on a worker (see runEngineStep) and the
+    /// message follows when it ends.
+    void getAndSetFeedbackDismissCurrent(bool dismiss, bool inBackground = false);
     /// Shows _currentFeedback: text, dot, buttons, editing.
     void setFeedback();
     /// Shows, in one alert, what the bridge found since it last showed it and could not use of
@@ -153,6 +159,10 @@ class ZelvarToDialog : public NSWindowController,
     void updateGearMenu();
     void addModelsAndIndependents(NSMenuItem *item);
     void autokernFrom(NSMenuItem *item);
+    /// The compare list's item: the current master compared with another open font, the
+    /// engine's part on a worker (see runEngineStep); the changes go into a new tab, or an
+    /// alert says why there are none.
+    void compareToFont(GSFont *otherFont);
 
     // The masters' start-up.
 
@@ -164,12 +174,15 @@ class ZelvarToDialog : public NSWindowController,
     static int maxConcurrentStartUps;
 
     /// Whether the dialog may call the engine for the current master: a bridge with a font, a
-    /// running master, and that master's start-up over.
+    /// running master, that master's start-up over, and no worker on the engine (finalisation,
+    /// engine step).
     bool engineReady() const;
     /// Whether the bound bridge's current master is still starting up.
     bool currentMasterIsStarting() const;
     /// The start-up runs not finished yet (of any font).
     std::size_t startUpRunCount() const { return startUpRuns_.size(); }
+    /// Whether an engine step runs on a worker (its end not yet shown).
+    bool engineStepRunning() const { return engineStep_ != nullptr; }
 
     /// A message of one of these types leaves the master inactive (controls hidden).
     static bool isMasterInactiveType(int type);
@@ -209,6 +222,23 @@ class ZelvarToDialog : public NSWindowController,
     /// Cancels every start-up run and waits for the masters that are running.
     void cancelStartUpRuns();
 
+    /// Runs `work` on a worker, so that the window keeps answering during an engine step that
+    /// takes long: until its end, shown by `done` on the main thread, the engine is the worker's
+    /// (engineReady() is false), the message says `waiting` beside the spinning indicator and
+    /// the message buttons are hidden. Refreshes and host kerning edits that come meanwhile are
+    /// taken after `done`. One step at a time; `done` does not run once the dialog has let the
+    /// step go (finishEngineStep).
+    void runEngineStep(const std::string &waiting, std::function<void()> work,
+                       std::function<void()> done);
+    /// Ends the running step now: waits for its worker, then shows its end (what runEngineStep
+    /// says of `done`) at once. For a gesture that cannot wait for it, a host edit of a glyph.
+    void endEngineStep();
+    /// Waits for a running step's worker and lets the step go, its end not shown (closing the
+    /// dialog).
+    void finishEngineStep();
+    /// Whether a refresh or a kerning edit waits for the running step's end (noted for then).
+    bool deferToEngineStep(bool kerningEdit);
+
     /// The host's kerning changed (key-value observation of the bound font's "kerning").
     virtual void observeValueForKeyPath(const std::string &keyPath) = 0;
 
@@ -233,4 +263,17 @@ class ZelvarToDialog : public NSWindowController,
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     /// The master whose source type 5 just tried to resolve (once in a row).
     std::optional<std::string> type5Resolved_;
+    /// The engine step on a worker, while it runs.
+    struct EngineStep {
+        std::shared_ptr<NSOperationQueue> queue;
+        std::function<void()> done;
+        bool refreshWanted = false;
+        bool kerningEdited = false;
+        // The message area and the controls as they were before the step.
+        std::string label;
+        std::optional<NSColor> dot;
+        std::vector<std::pair<NSControl *, bool>> hidden, enabled;
+        std::shared_ptr<ZVDataToGlyphs> bridge; ///< bound when the step began
+    };
+    std::shared_ptr<EngineStep> engineStep_;
 };

@@ -128,23 +128,37 @@ void ZelvarToDialog::showMasterNotices() {
 void ZelvarToDialog::messageCloseButtonclicked(const void *) {
     if (!engineReady())
         return;
-    getAndSetFeedbackDismissCurrent(true);
+    getAndSetFeedbackDismissCurrent(true, true);
 }
 
-void ZelvarToDialog::messageShowButtonClicked(const void *sender) {
+void ZelvarToDialog::messageShowButtonClicked(const void *) {
     if (!engineReady())
         return;
     ZVfontMM *mm = _zvdata->get_zvfont();
     if (_currentFeedback.type == ZVfeedback::reworked_changes) {
+        // The changes against the kerning before walk the master's records as a comparison does:
+        // on a worker.
         const GSDocument *document = _zvdata->gsfont()->parent();
-        const std::optional<std::string> changes = _zvdata->stringFromChanges(
-            mm->changes_from_existing(""), document ? document->selectedFontMaster() : nullptr);
-        // No changes: no tab, the message goes all the same.
-        if (changes) {
-            const ZVglyph_pair none{65535, 65535};
-            _zvdata->addStringToTab(*changes, false, &none, true);
-        }
-        messageCloseButtonclicked(sender);
+        GSFontMaster *master = document ? document->selectedFontMaster() : nullptr;
+        const std::string id = mm->get_master("").name;
+        auto changes = std::make_shared<std::vector<ZVfont::change>>();
+        runEngineStep(
+            "Listing the changes …",
+            [bridge = _zvdata, id, changes] {
+                *changes = bridge->get_zvfont()->changes_from_existing(id);
+            },
+            [this, bridge = _zvdata, master, changes] {
+                // Another master or font shown meanwhile keeps its message.
+                if (bridge != _zvdata || bridge->currentMaster() != master)
+                    return;
+                // No changes: no tab, the message goes all the same.
+                if (const std::optional<std::string> text =
+                        bridge->stringFromChanges(*changes, master)) {
+                    const ZVglyph_pair none{65535, 65535};
+                    bridge->addStringToTab(*text, false, &none, true);
+                }
+                messageCloseButtonclicked(nullptr);
+            });
         return;
     }
     if (_currentFeedback.pairs.empty())

@@ -187,6 +187,9 @@ class ZVfont {
     /// Takes the message the window showed last and gives the one to show now; other
     /// masters' models are favoured in new suggestions.
     void next_feedback(ZVfeedback &feedback, const std::vector<ZVfont> &masters);
+    /// Whether next_feedback, given the message shown, chooses model suggestions anew (the
+    /// master's list would be left empty): the one step of it that can take long.
+    bool chooses_suggestions(const ZVfeedback &feedback) const;
     /// The window's record of a pair (font units); valid until the next call or edit.
     const ZVUIpair &get_pair_details(ZVglyph_pair pair);
     /// The value the pair would get if autokerned, font units, rounded.
@@ -216,4 +219,7 @@ class ZVfont {
     };
     // A master outside a start-up is always readable; begin_start_up clears the flag.
     startup_flag started_up_;
+    /// The message the master's status alone gives (starting, interpolated, no models, ...), or
+    /// -1 when its own messages and suggestions are shown.
+    int feedback_by_status() const;
 };

@@ -271,6 +271,9 @@ void ZVfontMM::undo(const std::string &id) { at(id).undo(); }
 void ZVfontMM::next_feedback(ZVfeedback &feedback, const std::string &id) {
     at(id).next_feedback(feedback, masters);
 }
+bool ZVfontMM::chooses_suggestions(const ZVfeedback &feedback, const std::string &id) const {
+    return at(id).chooses_suggestions(feedback);
+}
 void ZVfontMM::update_glyph_shape(PLXglyph &outline, const std::string &id) {
     const std::uint16_t g = glyphsinfo.index_for_id(outline.id);
     if (g != ZV_NO_GLYPH)

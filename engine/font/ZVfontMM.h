@@ -106,6 +106,8 @@ class ZVfontMM {
     ZVsimplepair set_required_text(const std::vector<std::uint16_t> &run, const std::string &id);
     void undo(const std::string &id);
     void next_feedback(ZVfeedback &feedback, const std::string &id);
+    /// Whether next_feedback with this message chooses the master's model suggestions anew.
+    bool chooses_suggestions(const ZVfeedback &feedback, const std::string &id) const;
     /// The glyph is found by the outline's host id; an unknown id changes nothing.
     void update_glyph_shape(PLXlibNamespaceForZV::PLXglyph &outline, const std::string &id);
     /// The glyph is found by its host id; an unknown id changes nothing.

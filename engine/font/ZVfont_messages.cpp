@@ -12,7 +12,7 @@ constexpr std::uint8_t kModelFlag = 1, kUserSetFlag = 2, kIndependentFlag = 4, k
 
 } // namespace
 
-void ZVfont::next_feedback(ZVfeedback &feedback, const std::vector<ZVfont> &masters) {
+int ZVfont::feedback_by_status() const {
     int by_status = -1;
     switch (status) {
     case linked_metrics:
@@ -38,6 +38,24 @@ void ZVfont::next_feedback(ZVfeedback &feedback, const std::vector<ZVfont> &mast
             by_status = ZVfeedback::no_models;
         break;
     }
+    return by_status;
+}
+
+bool ZVfont::chooses_suggestions(const ZVfeedback &feedback) const {
+    if (feedback_by_status() >= 0 || !autopairs)
+        return false;
+    // As next_feedback goes: the message shown leaves the list (its first match), then an empty
+    // list is filled with suggestions.
+    std::size_t left = feedbacks.list.size();
+    if (feedback.type != ZVfeedback::none &&
+        std::any_of(feedbacks.list.begin(), feedbacks.list.end(),
+                    [&](const ZVfeedback &f) { return f.matches(feedback); }))
+        --left;
+    return left == 0;
+}
+
+void ZVfont::next_feedback(ZVfeedback &feedback, const std::vector<ZVfont> &masters) {
+    const int by_status = feedback_by_status();
     if (by_status >= 0) {
         feedback.type = by_status;
         feedback.urgency = 0;

@@ -487,7 +487,9 @@ std::optional<ZVcandidate> ZVautopair::as_changes_candidate(const ZVmix &mix,
     if (!c)
         return c;
     const float old = value;
-    c->graph = graph_from_autokerned(mix, models, glyphs, 0);
+    // Kept graphs: a comparison asked for again walks the same records, at the same values and
+    // under the same fit, and building their graphs was most of its work.
+    c->graph = graph_from_autokerned(mix, models, glyphs, 0, nullptr, true);
     const float d = std::fabs(value - old);
     if (0.75 * glyphs.scale > d)
         return std::nullopt;

@@ -123,7 +123,8 @@ class ZVautopair : public ZVpair {
     /// Candidate for the model suggestions (pairs of known frequency only).
     std::optional<ZVcandidate>
     as_suggestion_candidate(const ZVmix &mix, const PLXlibNamespaceForZV::ZVglyphs &glyphs);
-    /// Candidate for the changes list: none unless autokerning moves it 0.75 units or more.
+    /// Candidate for the changes list: none unless autokerning moves it 0.75 units or more. Its
+    /// graphs are kept ones (see zvgraphcache).
     std::optional<ZVcandidate> as_changes_candidate(const ZVmix &mix,
                                                     const std::vector<ZVmodelpair> &models,
                                                     const PLXlibNamespaceForZV::ZVglyphs &glyphs);

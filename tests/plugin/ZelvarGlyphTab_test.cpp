@@ -305,6 +305,51 @@ TEST_F(GlyphTab, GearMenuByMaster) {
     EXPECT_FALSE(p().compareToPopUp->isEnabled());
 }
 
+// The comparison with another open font runs on a worker: the window says so meanwhile and
+// offers nothing that reaches the engine; then the changes are in a new tab, as the comparison
+// on the main thread gives them, and the window is as it was.
+TEST_F(GlyphTab, ComparisonRunsOnAWorker) {
+    GSDocument &doc = startFont(demoFont("Main"), "Main");
+    zvtesting::GSFontBuilder otherFont = demoFont("Other");
+    otherFont.font().ensureKerning();
+    otherFont.kern("T", "o", 30, 0);
+    otherFont.kern("A", "V", 40, 0);
+    GSDocument &other = otherFont.open("Other");
+    GSApplication::sharedApplication().setCurrentFontDocument(&doc);
+    settle();
+    GSFontMaster *master = window(doc).selectedFontMaster();
+    const std::optional<std::string> expected = p().zvdata()->compareMaster(master, other.font());
+    ASSERT_TRUE(expected && !expected->empty());
+    // The window as it is, but for the pop-up, which keeps the font chosen as a pop-up does.
+    std::string before = dump();
+    const std::string unchosen = "compareToPopUp selected \"Compare to ...\"";
+    ASSERT_NE(before.find(unchosen), std::string::npos);
+    before.replace(before.find(unchosen), unchosen.size(), "compareToPopUp selected \"Other\"");
+    const std::size_t tabs = window(doc).tabs().size();
+
+    gesture::choose(*p().compareToPopUp, {"Other"});
+    EXPECT_TRUE(p().engineStepRunning());
+    EXPECT_FALSE(p().engineReady());
+    EXPECT_EQ(p().messageLabel->stringValue(), "Comparing with Other …");
+    EXPECT_FALSE(p().messageProgress->isHidden());
+    EXPECT_FALSE(p().compareToPopUp->isEnabled());
+    EXPECT_FALSE(p().finalizeButton->isEnabled());
+    settle();
+    EXPECT_FALSE(p().engineStepRunning());
+    ASSERT_EQ(window(doc).tabs().size(), tabs + 1);
+    EXPECT_EQ(window(doc).activeEditViewController()->graphicView()->displayString(),
+              doc.font()->charStringFromDisplayString(*expected));
+    EXPECT_EQ(dump(), before);
+
+    // Without kerning there, nothing is asked of the engine: the alert at once.
+    other.font()->kerningDictionary()->removeAllObjects();
+    NSAlertScript::expect("No kerning changes found.", "OK");
+    gesture::choose(*p().compareToPopUp, {"Other"});
+    EXPECT_FALSE(p().engineStepRunning());
+    EXPECT_EQ(NSAlertScript::unusedAnswers(), 0u);
+    EXPECT_EQ(window(doc).tabs().size(), tabs + 1);
+}
+
 // The about window: the version, and the update status with a link where there is something to
 // do; the manual opens in the browser.
 TEST_F(GlyphTab, AboutWindowAndManual) {

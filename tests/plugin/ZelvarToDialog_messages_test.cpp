@@ -305,6 +305,9 @@ TEST_F(MessageButtons, ShowOnTheReworkedMessageListsTheChanges) {
     ASSERT_FALSE(p().messageShowButton->isHidden()); // shown although the message has no pairs
     const std::size_t before = tabs();
     gesture::click(*p().messageShowButton);
+    // The changes are listed on a worker, then the master's suggestions chosen anew.
+    EXPECT_EQ(p().messageLabel->stringValue(), "Listing the changes …");
+    settle();
     EXPECT_EQ(tabs(), before + 1);
     EXPECT_EQ(tabText(), doc->font()->charStringFromDisplayString(*expected));
     EXPECT_NE(p()._currentFeedback.type, 15);
@@ -317,6 +320,7 @@ TEST_F(MessageButtons, ShowOnTheReworkedMessageListsTheChanges) {
     ASSERT_TRUE(engine().changes_from_existing("").empty());
     pending({message(15, {})});
     gesture::click(*p().messageShowButton);
+    settle();
     EXPECT_EQ(tabs(), before + 1);
     EXPECT_NE(p()._currentFeedback.type, 15);
 }
@@ -358,4 +362,65 @@ TEST_F(MessageButtons, DownloadUpdateOpensTheUpdatePage) {
         EXPECT_EQ(requests[0].activates, c.activates);
     }
     NSProcessInfo::processInfo().setOperatingSystemVersion({14, 0, 0});
+}
+
+// Dismissing the last message makes the engine choose the master's suggestions anew, which takes
+// a second or more on a large font: it runs on a worker. Meanwhile the window says so and offers
+// nothing that would reach the engine, and a refresh waits for the end instead of the engine;
+// then the first suggestion is shown and the controls are back.
+TEST_F(MessageButtons, TheLastMessageDismissedChoosesSuggestionsOnAWorker) {
+    cursorOn(*doc, "AV");
+    pending({message(9, {record("A", "V")})});
+    ASSERT_EQ(p().messageLabel->stringValue(), "Suggested model:\nAV");
+    ASSERT_TRUE(p().pairType->isEnabled());
+    gesture::click(*p().messageCloseButton);
+    EXPECT_TRUE(p().engineStepRunning());
+    EXPECT_FALSE(p().engineReady());
+    EXPECT_EQ(p().messageLabel->stringValue(), "Choosing model suggestions …");
+    EXPECT_FALSE(p().messageProgress->isHidden());
+    EXPECT_TRUE(p().messageProgress->animating);
+    EXPECT_TRUE(p().messageCloseButton->isHidden());
+    EXPECT_FALSE(p().pairType->isEnabled());
+    EXPECT_FALSE(p().compareToPopUp->isEnabled());
+    p().updateDialogAndGlyphsKerning();
+    EXPECT_EQ(p().messageLabel->stringValue(), "Choosing model suggestions …");
+
+    settle();
+    EXPECT_FALSE(p().engineStepRunning());
+    EXPECT_TRUE(p().messageProgress->isHidden());
+    EXPECT_FALSE(p().messageProgress->animating);
+    const std::list<ZVfeedback> &left = engine().get_master("").feedbacks.list;
+    ASSERT_FALSE(left.empty()) << "no suggestion was chosen";
+    EXPECT_TRUE(p()._currentFeedback.matches(left.front()));
+    EXPECT_NE(p().messageLabel->stringValue(), "Choosing model suggestions …");
+    EXPECT_FALSE(p().messageCloseButton->isHidden());
+    EXPECT_TRUE(p().pairType->isEnabled());
+
+    // A message with others after it goes at once.
+    ASSERT_GE(left.size(), 2u);
+    gesture::click(*p().messageCloseButton);
+    EXPECT_FALSE(p().engineStepRunning());
+}
+
+// A kerning edit in the host during the step is the engine's once the step has ended; closing
+// the dialog during a step waits for its worker and shows nothing of it.
+TEST_F(MessageButtons, WhatComesDuringTheStepIsTakenAfterIt) {
+    cursorOn(*doc, "AV");
+    pending({message(9, {record("T", "o")})});
+    gesture::click(*p().messageCloseButton);
+    ASSERT_TRUE(p().engineStepRunning());
+    GSFont &font = *doc->font();
+    font.setKerningForFontMasterID(window(*doc).selectedFontMaster()->id(),
+                                   font.glyphForName("A")->id(), font.glyphForName("V")->id(), -77,
+                                   0);
+    settle();
+    EXPECT_EQ(engine().get_pair(pairOf("A", "V"), "").value, -77.f);
+
+    pending({message(9, {record("T", "o")})});
+    gesture::click(*p().messageCloseButton);
+    ASSERT_TRUE(p().engineStepRunning());
+    p().closeDialog(nullptr);
+    EXPECT_FALSE(p().engineStepRunning());
+    settle();
+    EXPECT_TRUE(p().messageProgress->isHidden());
 }

@@ -84,11 +84,13 @@ class PluginTest : public ::testing::Test {
 
     void TearDown() override { plugin.reset(); }
 
-    /// Turns the run loop until nothing is left to do and no master is starting.
+    /// Turns the run loop until nothing is left to do, no master is starting and no engine step
+    /// runs on a worker.
     void settle() {
         NSRunLoop &loop = NSRunLoop::mainRunLoop();
         ASSERT_TRUE(loop.runUntil(
-            [&] { return loop.pendingCount() == 0 && !starting(); }, std::chrono::seconds(120)))
+            [&] { return loop.pendingCount() == 0 && !starting() && !plugin->engineStepRunning(); },
+            std::chrono::seconds(120)))
             << "the start-up did not end";
         loop.drain();
     }

@@ -314,3 +314,53 @@ TEST(FontProcessing, AutoPickMessageAndExistingMap) {
             }
     }
 }
+
+// The window asks beforehand whether the next message makes the master choose its model
+// suggestions anew (the one long step of a dismissal, run on a worker): the answer is what
+// next_feedback then does, for a dismissal and a refresh, with messages left or not, and for a
+// master whose status speaks for it.
+TEST(FontMessages, SaysBeforehandWhetherTheNextMessageChoosesSuggestions) {
+    const FontFixture fx;
+    const auto message = [&](const char *l, const char *r) {
+        ZVfeedback f;
+        f.type = ZVfeedback::suggested_model;
+        ZVsimplepair p;
+        p.indices = {fx.index(l), fx.index(r)};
+        f.pairs = {p};
+        return f;
+    };
+    const ZVfeedback none, av = message("A", "V"), to = message("T", "o"), hh = message("H", "H");
+    struct Case {
+        const char *what;
+        std::vector<ZVfeedback> pending;
+        ZVfeedback shown;
+        bool interpolated;
+        bool chooses;
+    };
+    const Case cases[] = {
+        {"refresh, nothing pending", {}, none, false, true},
+        {"refresh, a message pending", {av}, none, false, false},
+        {"the last message dismissed", {av}, av, false, true},
+        {"a message dismissed, another left", {av, to}, av, false, false},
+        {"a message no longer pending dismissed", {av}, hh, false, false},
+        {"an interpolated master", {}, none, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVfont f = fx.processed();
+        ASSERT_TRUE(f.autopairs);
+        f.feedbacks.list.clear();
+        f.feedbacks.dismissed.clear();
+        for (const ZVfeedback &m : c.pending)
+            f.feedbacks.add(m);
+        if (c.interpolated)
+            f.status = ZVfont::interpolated;
+        EXPECT_EQ(f.chooses_suggestions(c.shown), c.chooses);
+        // Choosing fills the suggested records anew.
+        const std::vector<std::uint32_t> untouched{0xFFFFFFFFu};
+        f.autopairs->suggestions = untouched;
+        ZVfeedback shown = c.shown;
+        f.next_feedback(shown, {});
+        EXPECT_EQ(f.autopairs->suggestions != untouched, c.chooses);
+    }
+}

@@ -440,3 +440,54 @@ TEST(ZVautopairsSelection, KeptScoresGiveWhatScoringAfreshGives) {
     }
     EXPECT_GT(taken, 0u) << "no kept score was taken: the comparison shows nothing";
 }
+
+// The changes list takes its graphs from those kept by measurement and mix: asked for again and
+// again, it lists what building every graph afresh lists and leaves the records as that leaves
+// them, also after the tracking or the mix's weights changed or a glyph's measurements were
+// forgotten in between.
+TEST(ZVautopairsSelection, ChangesWithKeptGraphsGiveWhatBuildingAfreshGives) {
+    const auto &d = demo_glyphs();
+    ZVmodels models = fitted_demo_models();
+    ZVautopairs kept = zvtest::demo_autopairs(models, d);
+    std::map<ZVglyph_pair, float> previous = autokerned_values(kept, models);
+    int k = 0;
+    for (auto &[p, v] : previous)
+        if (k++ % 5 == 0)
+            v += 3 * static_cast<float>(d.glyphs.scale) * (k % 2 ? 1 : -1);
+    const auto listed = [](const std::vector<ZVsimplepair> &list) {
+        std::string s;
+        for (const ZVsimplepair &p : list)
+            s += std::to_string(p.indices.first) + "," + std::to_string(p.indices.second) + " " +
+                 std::to_string(std::bit_cast<std::uint32_t>(p.value)) + " " +
+                 std::to_string(std::bit_cast<std::uint32_t>(p.value_min)) + " " +
+                 std::to_string(std::bit_cast<std::uint32_t>(p.value_max)) + "\n";
+        return s;
+    };
+    const auto records = [](const ZVautopairs &set) {
+        std::string s;
+        for (const ZVautopair &r : set.records)
+            s += record_state(r) + "\n";
+        return s;
+    };
+    enum Between { nothing, change_tracking, change_weights, forget_measurements };
+    for (const Between between : {nothing, nothing, change_tracking, nothing, change_weights,
+                                  nothing, forget_measurements, nothing}) {
+        SCOPED_TRACE("after " + std::to_string(between));
+        if (between == change_tracking)
+            models.mix.values[0] += 1.5f;
+        if (between == change_weights)
+            models.mix.weights[1] = 0.5 * (models.mix.weights[1] + 1);
+        if (between == forget_measurements)
+            kept.remove_sources_for_glyph(d.index("V"));
+        ZVautopairs afresh = kept;
+        ZVmodels afresh_models = models;
+        // The kept graphs of the rounds before are there for the first walk only.
+        const std::vector<ZVsimplepair> got = kept.changes(d.glyphs, models, previous, d.glyphs);
+        zvgraphcache::clear();
+        const std::vector<ZVsimplepair> expected =
+            afresh.changes(d.glyphs, afresh_models, previous, d.glyphs);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(listed(got), listed(expected));
+        EXPECT_TRUE(records(kept) == records(afresh)) << "the records differ";
+    }
+}
