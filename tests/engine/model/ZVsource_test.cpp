@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -214,4 +215,57 @@ TEST(ZVprofileconnector, OverlapMovesIntoTheFirstProfile) {
     EXPECT_EQ(cb.depths[0], 10);
     EXPECT_EQ(ca.partners[0].distance, 0);
     EXPECT_EQ(ca.partners[1].distance, 196);
+}
+
+// The record that spares seeks changing nothing never changes a link: find_partners gives the
+// links of the same rounds run bare, on the demo font's facing sides and on random profiles
+// (gaps, far and near rows, overlaps, offsets of the first rows).
+TEST(ZVprofileconnector, SparedSeeksGiveTheLinksOfBareRounds) {
+    auto bare = [](ZVprofileconnector &a, ZVprofileconnector &b) {
+        while (ZVprofileconnector::find_partners_round(a, b, false) &&
+               ZVprofileconnector::find_partners_round(b, a, true) &&
+               ZVprofileconnector::find_partners_round(a, b, true) &&
+               ZVprofileconnector::find_partners_round(b, a, false)) {
+        }
+    };
+    auto same_links = [&](const ZVprofile &a, const ZVprofile &b) {
+        ZVprofileconnector sa(a, 1), sb(b, 0), ba(a, 1), bb(b, 0);
+        ZVprofileconnector::set_up_horizontals_and_eliminate_overlap(sa, sb);
+        ZVprofileconnector::set_up_horizontals_and_eliminate_overlap(ba, bb);
+        ZVprofileconnector::find_partners(sa, sb);
+        bare(ba, bb);
+        for (const auto &[spared, plain] : {std::pair{&sa, &ba}, std::pair{&sb, &bb}})
+            for (std::size_t r = 0; r < spared->partners.size(); ++r) {
+                ASSERT_EQ(spared->partners[r].row, plain->partners[r].row) << r;
+                ASSERT_EQ(spared->partners[r].distance, plain->partners[r].distance) << r;
+            }
+    };
+    const Demo &d = demo();
+    for (const char *l : {"T", "o", "v", "n", "l"})
+        for (const char *r : {"o", "v", "T", "n"}) {
+            SCOPED_TRACE(std::string(l) + r);
+            same_links(d[l].right, d[r].left);
+        }
+    std::uint32_t seed = 11;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) / 4294967296.0; };
+    // Depths wander from row to row, as a glyph's side does, with runs of rows without ink.
+    auto random_profile = [&](std::int32_t first_row, std::size_t rows, double near,
+                              double spread) {
+        std::vector<double> depths(rows);
+        double x = near + spread * next();
+        for (double &d : depths) {
+            x = std::clamp(x + spread * (next() - 0.5) / 4, near, near + spread);
+            d = next() < 0.1 ? ZV_NO_INK : x;
+        }
+        ZVprofile p;
+        p.set_depths(depths, first_row);
+        p.finalize();
+        return p;
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const double near = round % 4 == 0 ? -8 : 2, spread = 10 + 15 * (round % 5);
+        same_links(random_profile(round % 7 - 3, 60 + round % 40 * 3, near, spread),
+                   random_profile(-(round % 5), 90 - round % 40, near, spread));
+    }
 }
