@@ -63,6 +63,23 @@ ZVprofileconnector::ZVprofileconnector(const PLXlibNamespaceForZV::ZVprofile &pr
         pending[i] = depths[i] != ZV_NO_INK;
 }
 
+void ZVprofileconnector::reset(const PLXlibNamespaceForZV::ZVprofile &profile,
+                               std::uint32_t side_) {
+    static_cast<ZVprofile &>(*this) = profile;
+    const std::size_t n = depths.size();
+    partners.assign(n, ZVrowpartner{});
+    pending.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        pending[i] = depths[i] != ZV_NO_INK;
+    side = side_;
+    cleared_at.clear();
+    idle_clears.clear();
+    idle_lo.clear();
+    idle_hi.clear();
+    block_cleared.clear();
+    clears = 0;
+}
+
 int ZVprofileconnector::set_up_horizontals_and_eliminate_overlap(ZVprofileconnector &a,
                                                                  ZVprofileconnector &b) {
     const std::int64_t lo = std::max(a.first_row, b.first_row);

@@ -139,6 +139,31 @@ TEST(ZVsource, ShellsAndZoneProfiles) {
     EXPECT_TRUE(pc.variant_pair) << "a punctuation partner";
 }
 
+// A thread measures into the same working buffers again and again: what one pair leaves in them
+// (longer profiles, zone profiles, overlaps, other values) never reaches the next measurement.
+TEST(ZVsource, AMeasurementIsTheSameWhateverWasMeasuredBefore) {
+    const Demo &d = demo();
+    const struct {
+        const char *l, *r;
+        float value;
+    } pairs[] = {{"T", "o", 0},  {"p", "p", -20},   {"l", "T", 0},
+                 {"o", "o", 12}, {"p", "comma", 0}, {"v", "v", -40}};
+    std::vector<ZVsource> first;
+    for (const auto &p : pairs)
+        first.push_back(measure(d[p.l], d[p.r], p.value, d.n()));
+    const ZVsource overlapping = measure(d["l"], d["l"], -300, d.n());
+    EXPECT_FALSE(overlapping.empty());
+    for (std::size_t i = std::size(pairs); i-- > 0;) {
+        SCOPED_TRACE(std::string(pairs[i].l) + pairs[i].r);
+        const ZVsource again = measure(d[pairs[i].l], d[pairs[i].r], pairs[i].value, d.n());
+        EXPECT_EQ(again.closest, first[i].closest);
+        EXPECT_EQ(again.closest_variant, first[i].closest_variant);
+        EXPECT_EQ(again.rows, first[i].rows);
+        EXPECT_EQ(again.variant_rows, first[i].variant_rows);
+        EXPECT_EQ(again.packed_bytes(), first[i].packed_bytes());
+    }
+}
+
 // Measured again with the zone profiles, the all-rows measure counts its shells from the
 // source's closest distance (that of the main profiles), where the graph places every shell.
 TEST(ZVsource, ZoneMeasureCountsShellsFromTheSourceClosest) {
@@ -219,7 +244,8 @@ TEST(ZVprofileconnector, OverlapMovesIntoTheFirstProfile) {
 
 // The record that spares seeks changing nothing never changes a link: find_partners gives the
 // links of the same rounds run bare, on the demo font's facing sides and on random profiles
-// (gaps, far and near rows, overlaps, offsets of the first rows).
+// (gaps, far and near rows, overlaps, offsets of the first rows). Its connectors are reset from
+// one couple to the next, as a measuring thread reuses them; the bare ones are new each time.
 TEST(ZVprofileconnector, SparedSeeksGiveTheLinksOfBareRounds) {
     auto bare = [](ZVprofileconnector &a, ZVprofileconnector &b) {
         while (ZVprofileconnector::find_partners_round(a, b, false) &&
@@ -228,8 +254,11 @@ TEST(ZVprofileconnector, SparedSeeksGiveTheLinksOfBareRounds) {
                ZVprofileconnector::find_partners_round(b, a, false)) {
         }
     };
+    ZVprofileconnector sa, sb;
     auto same_links = [&](const ZVprofile &a, const ZVprofile &b) {
-        ZVprofileconnector sa(a, 1), sb(b, 0), ba(a, 1), bb(b, 0);
+        sa.reset(a, 1);
+        sb.reset(b, 0);
+        ZVprofileconnector ba(a, 1), bb(b, 0);
         ZVprofileconnector::set_up_horizontals_and_eliminate_overlap(sa, sb);
         ZVprofileconnector::set_up_horizontals_and_eliminate_overlap(ba, bb);
         ZVprofileconnector::find_partners(sa, sb);
