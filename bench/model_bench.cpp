@@ -47,6 +47,26 @@ void BM_MeasurePair(benchmark::State &state) {
 }
 BENCHMARK(BM_MeasurePair)->Arg(0)->Arg(-40)->Arg(20)->Unit(benchmark::kMicrosecond);
 
+// The same over a fixed spread of 500 of those pairs per iteration, so that runs of different
+// lengths measure the same pairs and compare (per iteration: 500 measurements).
+void BM_MeasureSpreadOfPairs(benchmark::State &state) {
+    const SampleMaster &s = sample_master();
+    const auto all = frequent_pairs(s);
+    std::vector<ZVglyph_pair> pairs;
+    for (std::size_t i = 0; i < all.size(); i += all.size() / 500)
+        pairs.push_back(all[i]);
+    const float value = static_cast<float>(state.range(0));
+    ZVsource source;
+    for (auto _ : state)
+        for (const ZVglyph_pair &p : pairs) {
+            source.update_from_glyphs(s.glyphs.glyphs[p.first], s.glyphs.glyphs[p.second], s.n(),
+                                      value);
+            benchmark::DoNotOptimize(source.closest);
+        }
+    state.counters["pairs"] = static_cast<double>(pairs.size());
+}
+BENCHMARK(BM_MeasureSpreadOfPairs)->Arg(0)->Arg(-40)->Unit(benchmark::kMillisecond);
+
 std::vector<ZVsource> some_sources(const SampleMaster &s, std::size_t count) {
     const auto pairs = frequent_pairs(s);
     std::vector<ZVsource> sources(count);

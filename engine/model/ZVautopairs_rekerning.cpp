@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 
 using PLXlibNamespaceForZV::ZVglyph;
@@ -116,10 +117,20 @@ void ZVautopairs::autokern_into_cache(const std::vector<std::uint32_t> &indices,
         shared.emplace(glyphs, pairs);
     }
     ZVsharedmeasurements *share = shared ? &*shared : nullptr;
+    // Within a round the pairs that measure first run first and those of the same sides after
+    // them: run side by side on the pool, a twin would measure what its first pair is still
+    // measuring instead of taking it. Each record is worked on its own, so the order within the
+    // round changes nothing else.
+    std::vector<std::size_t> order;
     for (std::size_t from = 0; from < indices.size(); from += kRound) {
         const std::size_t n = std::min(kRound, indices.size() - from);
+        order.resize(n);
+        std::iota(order.begin(), order.end(), from);
+        if (share)
+            std::stable_partition(order.begin(), order.end(),
+                                  [&](std::size_t k) { return share->measures_first(k); });
         zvparallel::for_each(n, [&](std::size_t k) {
-            records[indices[from + k]].autokerned(mix, modelpairs, glyphs, share);
+            records[indices[order[k]]].autokerned(mix, modelpairs, glyphs, share);
         });
         keep_within_budget();
         if (progress)

@@ -63,6 +63,23 @@ ZVprofileconnector::ZVprofileconnector(const PLXlibNamespaceForZV::ZVprofile &pr
         pending[i] = depths[i] != ZV_NO_INK;
 }
 
+void ZVprofileconnector::reset(const PLXlibNamespaceForZV::ZVprofile &profile,
+                               std::uint32_t side_) {
+    static_cast<ZVprofile &>(*this) = profile;
+    const std::size_t n = depths.size();
+    partners.assign(n, ZVrowpartner{});
+    pending.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        pending[i] = depths[i] != ZV_NO_INK;
+    side = side_;
+    cleared_at.clear();
+    idle_clears.clear();
+    idle_lo.clear();
+    idle_hi.clear();
+    block_cleared.clear();
+    clears = 0;
+}
+
 int ZVprofileconnector::set_up_horizontals_and_eliminate_overlap(ZVprofileconnector &a,
                                                                  ZVprofileconnector &b) {
     const std::int64_t lo = std::max(a.first_row, b.first_row);
@@ -128,34 +145,51 @@ bool ZVprofileconnector::find_partners_round(ZVprofileconnector &a, ZVprofilecon
         std::int64_t best_q = -1;
         const double g_min = std::max(ga + b_min, 0.0);
         const double g_min2 = g_min * g_min;
+        // Each walk jumps to the next row that comes closer, passing over rows without ink and
+        // rows no nearer than one already seen, and ends once the height difference alone is
+        // as far as the best link found. The rows considered by a walk are those from its
+        // first row to its last: it moves one way only. Plain loops over locals: the walks
+        // are most of a measurement's partner search.
+        const double *const depth = b_depths;
+        const ZVrowpartner *const partner = b_partners;
+        const std::int32_t *const below = b_below, *const above = b_above;
         std::int64_t lo = nb, hi = -1; // the rows considered
         auto consider = [&](std::int64_t q, double dy2) {
-            lo = std::min(lo, q);
-            hi = std::max(hi, q);
-            const double g = std::max(ga + b_depths[q], 0.0);
+            const double g = std::max(ga + depth[q], 0.0);
             const double d = dy2 + g * g;
-            if (d < best && d < b_partners[q].distance) {
+            if (d < best && d < partner[q].distance) {
                 best = d;
                 best_q = q;
             }
         };
-        // Each walk jumps to the next row that comes closer, passing over rows without ink and
-        // rows no nearer than one already seen, and ends once the height difference alone is
-        // as far as the best link found.
         auto walk_down = [&] {
-            for (std::int64_t q = std::min(level, nb - 1); q >= 0; q = b_below[q]) {
+            const std::int64_t start = std::min(level, nb - 1);
+            std::int64_t last = nb;
+            for (std::int64_t q = start; q >= 0; q = below[q]) {
                 const double dy = static_cast<double>(level - q);
                 if (dy * dy + g_min2 >= best)
                     break;
                 consider(q, dy * dy);
+                last = q;
+            }
+            if (last != nb) {
+                lo = std::min(lo, last);
+                hi = std::max(hi, start);
             }
         };
         auto walk_up = [&] {
-            for (std::int64_t q = std::max<std::int64_t>(level, 0); q < nb; q = b_above[q]) {
+            const std::int64_t start = std::max<std::int64_t>(level, 0);
+            std::int64_t last = -1;
+            for (std::int64_t q = start; q < nb; q = above[q]) {
                 const double dy = static_cast<double>(q - level);
                 if (dy * dy + g_min2 >= best)
                     break;
                 consider(q, dy * dy);
+                last = q;
+            }
+            if (last != -1) {
+                lo = std::min(lo, start);
+                hi = std::max(hi, last);
             }
         };
         if (a.side == 1) {

@@ -33,6 +33,8 @@ class ZVprofileconnector : public PLXlibNamespaceForZV::ZVprofile {
     ZVprofileconnector() = default;
     /// Copies the profile; no row has a partner; every row with ink is pending.
     ZVprofileconnector(const PLXlibNamespaceForZV::ZVprofile &profile, std::uint32_t side);
+    /// The same as constructing it anew, in the storage it has.
+    void reset(const PLXlibNamespaceForZV::ZVprofile &profile, std::uint32_t side);
 
     /// Links every row present in both profiles to its level partner; an overlap is moved into
     /// a's distance and counts as gap 0. Returns a's index of the last row linked (-1: none).

@@ -73,6 +73,18 @@ ZVsharedmeasurements::ZVsharedmeasurements(const ZVglyphs &glyphs,
     for (const auto &[sides, pairs_of] : count)
         if (pairs_of > 1)
             shared_.emplace(sides, std::make_pair(number++, pairs_of));
+    first_of_sides_.assign(pairs.size(), 1);
+    std::vector<std::uint8_t> met(number, 0);
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const ZVglyph_pair p = pairs[k];
+        if (p.first >= right_class_.size() || p.second >= left_class_.size())
+            continue;
+        const auto it = shared_.find({right_class_[p.first], left_class_[p.second]});
+        if (it == shared_.end())
+            continue;
+        first_of_sides_[k] = !met[it->second.first];
+        met[it->second.first] = 1;
+    }
 }
 
 bool ZVsharedmeasurements::key_for(ZVglyph_pair pair, unsigned n, float value, Key &key,

@@ -27,6 +27,11 @@ class ZVsharedmeasurements {
     void put(ZVglyph_pair pair, unsigned n, float value, const ZVsource &s);
     /// Measurements waiting for a pair that has not taken them yet.
     std::size_t held() const;
+    /// Whether the pair at this place of the list is the first of its sides, or has none in
+    /// common with another pair: the one that measures what the later pairs of its sides take.
+    bool measures_first(std::size_t place) const {
+        return place >= first_of_sides_.size() || first_of_sides_[place] != 0;
+    }
 
   private:
     struct Key {
@@ -51,6 +56,7 @@ class ZVsharedmeasurements {
     // Couples of side classes met by more than one pair: their number and how many pairs.
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<std::uint32_t, std::uint32_t>>
         shared_;
+    std::vector<std::uint8_t> first_of_sides_; // per place of the list: see measures_first
     mutable std::mutex mutex_;
     std::unordered_map<Key, Held, KeyHash> held_;
 

@@ -38,14 +38,15 @@ Shells shells_for(double closest, unsigned n) {
     return {end, first};
 }
 
-ZVprofile shifted(const ZVprofile &p, float value) {
-    ZVprofile s = p;
-    for (double &d : s.depths)
+// The profile moved by value, into out (whose storage is reused).
+const ZVprofile &shifted(const ZVprofile &p, float value, ZVprofile &out) {
+    out = p;
+    for (double &d : out.depths)
         if (d != ZV_NO_INK)
             d += value;
-    s.min_depth += value;
-    s.max_depth += value;
-    return s;
+    out.min_depth += value;
+    out.max_depth += value;
+    return out;
 }
 
 // The rows' squares given, for a caller that adds the same rows again and again.
@@ -62,19 +63,24 @@ void add_to_bin(ZVbin &bin, std::int64_t row_a, std::int64_t row_b) {
     add_to_bin(bin, row_a, row_a * row_a, row_b, row_b * row_b);
 }
 
-// The histogram of the nearest-partner measure (a: the left glyph's profile, shifted); writes
-// the closest distance.
-std::vector<ZVbin> picked_bins(const ZVprofile &a, const ZVprofile &b, unsigned n, double &closest);
-// The histogram of the all-rows measure against a closest distance; gives overlap back to both
-// sides.
-std::vector<ZVbin> total_bins(ZVprofile &a, ZVprofile &b, unsigned n, double closest);
+// The histogram of the nearest-partner measure (a: the left glyph's profile, shifted), into
+// bins; writes the closest distance.
+void picked_bins(const ZVprofile &a, const ZVprofile &b, unsigned n, double &closest,
+                 std::vector<ZVbin> &bins);
+// The histogram of the all-rows measure against a closest distance, into bins; gives overlap
+// back to both sides.
+void total_bins(ZVprofile &a, ZVprofile &b, unsigned n, double closest, std::vector<ZVbin> &bins);
+// The characteristics of a histogram, into triples (see resample_profile_sequence).
+void resample_into(const std::vector<ZVbin> &bins, bool both_sides, std::vector<ZVtriple> &triples);
 
 // The shell records of one couple of profiles from its two histograms (the resampling reads
 // nothing else).
 std::vector<std::array<double, 5>> shell_records(const std::vector<ZVbin> &picked,
                                                  const std::vector<ZVbin> &total) {
-    const auto P = resample_profile_sequence(picked, 0, 0, true);
-    const auto T = resample_profile_sequence(total, 0, 0, false);
+    // Kept by the thread: a measurement resamples two histograms of a few thousand shells.
+    thread_local std::vector<ZVtriple> P, T;
+    resample_into(picked, true, P);
+    resample_into(total, false, T);
     const std::size_t k = std::min(P.size(), T.size());
     std::vector<std::array<double, 5>> rows(k);
     for (std::size_t i = 0; i < k; ++i)
@@ -99,24 +105,29 @@ variant_records(const std::vector<std::array<double, 5>> &main,
     return rows;
 }
 
+// One measure of a couple of profiles, with the working copies it needs. A thread keeps one for
+// the main profiles and one for the zone profiles and measures into them again and again, so
+// that their storage is reused (a measurement is a few dozen buffers of a few thousand rows or
+// shells); only the records a source keeps are new.
 struct Measure {
     std::vector<std::array<double, 5>> rows;
     std::vector<ZVbin> picked, total;
     double closest = 0;
+    ZVprofile shifted, a, b; // the left side moved by the value; the all-rows measure's copies
 };
 
 // Both measures of one couple of facing profiles (a: the left glyph's right side, shifted).
 // The all-rows measure counts its shells from the source's closest distance, the main
 // profiles' one (source_closest): the graph places every shell of a record from it. Without
 // it (the main measurement itself) that is the couple's own closest distance.
-Measure measure(const ZVprofile &a, const ZVprofile &b, unsigned n,
-                std::optional<double> source_closest = std::nullopt) {
-    Measure m;
-    m.picked = picked_bins(a, b, n, m.closest);
-    ZVprofile ta = a, tb = b;
-    m.total = total_bins(ta, tb, n, source_closest.value_or(m.closest));
+void measure(Measure &m, const ZVprofile &a, const ZVprofile &b, unsigned n,
+             std::optional<double> source_closest = std::nullopt) {
+    m.closest = 0;
+    picked_bins(a, b, n, m.closest, m.picked);
+    m.a = a;
+    m.b = b;
+    total_bins(m.a, m.b, n, source_closest.value_or(m.closest), m.total);
     m.rows = shell_records(m.picked, m.total);
-    return m;
 }
 
 // Histograms packed as varints: the bin count, then per bin its count; after a 0 count, how
@@ -224,6 +235,15 @@ std::atomic<std::uint64_t> measured_again{0};
 std::vector<ZVtriple> resample_profile_sequence(const std::vector<ZVbin> &bins, double,
                                                 std::int64_t, bool both_sides) {
     std::vector<ZVtriple> triples;
+    resample_into(bins, both_sides, triples);
+    return triples;
+}
+
+namespace {
+
+void resample_into(const std::vector<ZVbin> &bins, bool both_sides,
+                   std::vector<ZVtriple> &triples) {
+    triples.clear();
     triples.reserve(bins.size());
     // Each shell includes everything nearer: the counts and sums accumulate over the bins.
     double N = 0, Sa = 0, Qa = 0, Sb = 0, Qb = 0;
@@ -261,13 +281,10 @@ std::vector<ZVtriple> resample_profile_sequence(const std::vector<ZVbin> &bins, 
         triples.push_back({a, b, c});
         p += 1;
     }
-    return triples;
 }
 
-namespace {
-
-std::vector<ZVbin> picked_bins(const ZVprofile &a, const ZVprofile &b, unsigned n,
-                               double &closest) {
+void picked_bins(const ZVprofile &a, const ZVprofile &b, unsigned n, double &closest,
+                 std::vector<ZVbin> &bins) {
     // a is the left glyph's profile; the nearer (then smaller, then lower) profile goes first.
     bool a_first;
     if (a.min_depth != b.min_depth)
@@ -278,8 +295,10 @@ std::vector<ZVbin> picked_bins(const ZVprofile &a, const ZVprofile &b, unsigned 
         a_first = a.first_row < b.first_row;
     else
         a_first = !a.empty() && !b.empty() && a.depths[0] < b.depths[0];
-    ZVprofileconnector first(a_first ? a : b, 1);
-    ZVprofileconnector second(a_first ? b : a, 0);
+    // Kept by the thread, set up anew for every couple (their storage reused).
+    thread_local ZVprofileconnector first, second;
+    first.reset(a_first ? a : b, 1);
+    second.reset(a_first ? b : a, 0);
     ZVprofileconnector::set_up_horizontals_and_eliminate_overlap(first, second);
     ZVprofileconnector::find_partners(first, second);
 
@@ -290,7 +309,7 @@ std::vector<ZVbin> picked_bins(const ZVprofile &a, const ZVprofile &b, unsigned 
     closest = std::sqrt(best);
 
     const Shells shells = shells_for(closest, n);
-    std::vector<ZVbin> bins(shells.count());
+    bins.assign(shells.count(), ZVbin());
     const double radius = (static_cast<double>(bins.size()) + 4 * closest) / 4 - 0.125;
     const double radius2 = radius * radius;
     for (const auto *c : {&first, &second}) {
@@ -307,14 +326,14 @@ std::vector<ZVbin> picked_bins(const ZVprofile &a, const ZVprofile &b, unsigned 
                        other.first_row + static_cast<std::int64_t>(link.row));
         }
     }
-    return bins;
 }
 
 } // namespace
 
 std::vector<ZVtriple> ZVsource::determine_characteristics_picked(ZVprofile a, ZVprofile b,
                                                                  unsigned n, double &closest) {
-    const std::vector<ZVbin> bins = picked_bins(a, b, n, closest);
+    std::vector<ZVbin> bins;
+    picked_bins(a, b, n, closest, bins);
     return resample_profile_sequence(bins, closest, shells_for(closest, n).end, true);
 }
 
@@ -443,7 +462,7 @@ void add_row(ZVbin *bins, const std::int32_t *shell, const std::int64_t *y_b, st
     add_row_to_bins(bins, shell, y_b, m, ya, ya2);
 }
 
-std::vector<ZVbin> total_bins(ZVprofile &a, ZVprofile &b, unsigned n, double closest) {
+void total_bins(ZVprofile &a, ZVprofile &b, unsigned n, double closest, std::vector<ZVbin> &bins) {
     const std::int64_t lo = std::max(a.first_row, b.first_row);
     const std::int64_t hi =
         std::min<std::int64_t>(a.first_row + static_cast<std::int64_t>(a.rows()),
@@ -464,7 +483,7 @@ std::vector<ZVbin> total_bins(ZVprofile &a, ZVprofile &b, unsigned n, double clo
     }
 
     const Shells shells = shells_for(closest, n);
-    std::vector<ZVbin> bins(shells.count());
+    bins.assign(shells.count(), ZVbin());
     AllRows job;
     job.E = static_cast<double>(shells.end);
     job.closest = closest;
@@ -496,7 +515,7 @@ std::vector<ZVbin> total_bins(ZVprofile &a, ZVprofile &b, unsigned n, double clo
     job.row_b = row_b.data();
     job.m = depth_b.size();
     if (job.m == 0)
-        return bins;
+        return;
     thread_local std::vector<std::int32_t> shell;
     shell.resize(job.m);
     // The heights of b's rows and their squares side by side, as add_to_bin takes them.
@@ -517,14 +536,14 @@ std::vector<ZVbin> total_bins(ZVprofile &a, ZVprofile &b, unsigned n, double clo
         all_rows_shells(job, shell.data());
         add_row(bins.data(), shell.data(), y_b.data(), job.m, ya, ya2);
     }
-    return bins;
 }
 
 } // namespace
 
 std::vector<ZVtriple> ZVsource::determine_characteristics_total(ZVprofile &a, ZVprofile &b,
                                                                 unsigned n) const {
-    const std::vector<ZVbin> bins = total_bins(a, b, n, closest);
+    std::vector<ZVbin> bins;
+    total_bins(a, b, n, closest, bins);
     a = ZVprofile();
     b = ZVprofile();
     return resample_profile_sequence(bins, closest, shells_for(closest, n).end, false);
@@ -546,7 +565,8 @@ void ZVsource::update_from_glyphs(const ZVglyph &left, const ZVglyph &right, uns
     if (left.right.empty() || right.left.empty())
         return;
 
-    Measure main = measure(shifted(left.right, value), right.left, n);
+    thread_local Measure main, zone;
+    measure(main, shifted(left.right, value, main.shifted), right.left, n);
     closest = main.closest;
 
     const int u = left.category.category, w = right.category.category;
@@ -560,8 +580,8 @@ void ZVsource::update_from_glyphs(const ZVglyph &left, const ZVglyph &right, uns
         return;
     }
     variant_pair = u >= 3 || w >= 3;
-    Measure zone = measure(shifted(zone_left ? left.right_zone : left.right, value),
-                           zone_right ? right.left_zone : right.left, n, closest);
+    measure(zone, shifted(zone_left ? left.right_zone : left.right, value, zone.shifted),
+            zone_right ? right.left_zone : right.left, n, closest);
     closest_variant = zone.closest;
     variant_rows = variant_records(main.rows, zone.rows);
     pack_histograms(packed_, {&main.picked, &main.total, &zone.picked, &zone.total});

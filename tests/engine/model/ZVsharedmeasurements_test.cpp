@@ -90,3 +90,16 @@ TEST(ZVsharedmeasurements, MeasuredTwiceAtOnceHoldsNothingAfterwards) {
     shared.put({t.T, t.twin}, t.n(), 0, t.measured({t.T, t.twin}, 0));
     EXPECT_EQ(shared.held(), 0u);
 }
+
+// Kerning runs the pair that measures first before the later pairs of its sides, whatever their
+// order in the list.
+TEST(ZVsharedmeasurements, TheFirstPairOfItsSidesMeasuresFirst) {
+    const Twins t;
+    const std::vector<ZVglyph_pair> pairs{{t.T, t.twin}, {t.T, t.e},    {t.T, t.o},
+                                          {t.o, t.T},    {t.T, t.twin}, {t.T, t.other_kind}};
+    const ZVsharedmeasurements shared(t.glyphs, pairs);
+    std::vector<bool> first;
+    for (std::size_t k = 0; k < pairs.size(); ++k)
+        first.push_back(shared.measures_first(k));
+    EXPECT_EQ(first, (std::vector<bool>{true, true, false, true, false, true}));
+}

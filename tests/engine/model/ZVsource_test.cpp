@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -138,6 +139,31 @@ TEST(ZVsource, ShellsAndZoneProfiles) {
     EXPECT_TRUE(pc.variant_pair) << "a punctuation partner";
 }
 
+// A thread measures into the same working buffers again and again: what one pair leaves in them
+// (longer profiles, zone profiles, overlaps, other values) never reaches the next measurement.
+TEST(ZVsource, AMeasurementIsTheSameWhateverWasMeasuredBefore) {
+    const Demo &d = demo();
+    const struct {
+        const char *l, *r;
+        float value;
+    } pairs[] = {{"T", "o", 0},  {"p", "p", -20},   {"l", "T", 0},
+                 {"o", "o", 12}, {"p", "comma", 0}, {"v", "v", -40}};
+    std::vector<ZVsource> first;
+    for (const auto &p : pairs)
+        first.push_back(measure(d[p.l], d[p.r], p.value, d.n()));
+    const ZVsource overlapping = measure(d["l"], d["l"], -300, d.n());
+    EXPECT_FALSE(overlapping.empty());
+    for (std::size_t i = std::size(pairs); i-- > 0;) {
+        SCOPED_TRACE(std::string(pairs[i].l) + pairs[i].r);
+        const ZVsource again = measure(d[pairs[i].l], d[pairs[i].r], pairs[i].value, d.n());
+        EXPECT_EQ(again.closest, first[i].closest);
+        EXPECT_EQ(again.closest_variant, first[i].closest_variant);
+        EXPECT_EQ(again.rows, first[i].rows);
+        EXPECT_EQ(again.variant_rows, first[i].variant_rows);
+        EXPECT_EQ(again.packed_bytes(), first[i].packed_bytes());
+    }
+}
+
 // Measured again with the zone profiles, the all-rows measure counts its shells from the
 // source's closest distance (that of the main profiles), where the graph places every shell.
 TEST(ZVsource, ZoneMeasureCountsShellsFromTheSourceClosest) {
@@ -214,4 +240,61 @@ TEST(ZVprofileconnector, OverlapMovesIntoTheFirstProfile) {
     EXPECT_EQ(cb.depths[0], 10);
     EXPECT_EQ(ca.partners[0].distance, 0);
     EXPECT_EQ(ca.partners[1].distance, 196);
+}
+
+// The record that spares seeks changing nothing never changes a link: find_partners gives the
+// links of the same rounds run bare, on the demo font's facing sides and on random profiles
+// (gaps, far and near rows, overlaps, offsets of the first rows). Its connectors are reset from
+// one couple to the next, as a measuring thread reuses them; the bare ones are new each time.
+TEST(ZVprofileconnector, SparedSeeksGiveTheLinksOfBareRounds) {
+    auto bare = [](ZVprofileconnector &a, ZVprofileconnector &b) {
+        while (ZVprofileconnector::find_partners_round(a, b, false) &&
+               ZVprofileconnector::find_partners_round(b, a, true) &&
+               ZVprofileconnector::find_partners_round(a, b, true) &&
+               ZVprofileconnector::find_partners_round(b, a, false)) {
+        }
+    };
+    ZVprofileconnector sa, sb;
+    auto same_links = [&](const ZVprofile &a, const ZVprofile &b) {
+        sa.reset(a, 1);
+        sb.reset(b, 0);
+        ZVprofileconnector ba(a, 1), bb(b, 0);
+        ZVprofileconnector::set_up_horizontals_and_eliminate_overlap(sa, sb);
+        ZVprofileconnector::set_up_horizontals_and_eliminate_overlap(ba, bb);
+        ZVprofileconnector::find_partners(sa, sb);
+        bare(ba, bb);
+        for (const auto &[spared, plain] : {std::pair{&sa, &ba}, std::pair{&sb, &bb}})
+            for (std::size_t r = 0; r < spared->partners.size(); ++r) {
+                ASSERT_EQ(spared->partners[r].row, plain->partners[r].row) << r;
+                ASSERT_EQ(spared->partners[r].distance, plain->partners[r].distance) << r;
+            }
+    };
+    const Demo &d = demo();
+    for (const char *l : {"T", "o", "v", "n", "l"})
+        for (const char *r : {"o", "v", "T", "n"}) {
+            SCOPED_TRACE(std::string(l) + r);
+            same_links(d[l].right, d[r].left);
+        }
+    std::uint32_t seed = 11;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) / 4294967296.0; };
+    // Depths wander from row to row, as a glyph's side does, with runs of rows without ink.
+    auto random_profile = [&](std::int32_t first_row, std::size_t rows, double near,
+                              double spread) {
+        std::vector<double> depths(rows);
+        double x = near + spread * next();
+        for (double &d : depths) {
+            x = std::clamp(x + spread * (next() - 0.5) / 4, near, near + spread);
+            d = next() < 0.1 ? ZV_NO_INK : x;
+        }
+        ZVprofile p;
+        p.set_depths(depths, first_row);
+        p.finalize();
+        return p;
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const double near = round % 4 == 0 ? -8 : 2, spread = 10 + 15 * (round % 5);
+        same_links(random_profile(round % 7 - 3, 60 + round % 40 * 3, near, spread),
+                   random_profile(-(round % 5), 90 - round % 40, near, spread));
+    }
 }
