@@ -621,7 +621,7 @@ void ZVautopairs::quick_add_to_models(const ZVglyphs &glyphs, ZVmodels &models,
     auto evaluate_from = [&](std::size_t q, double T) {
         ahead.clear();
         next_ahead = 0;
-        const std::size_t wanted = std::max<std::size_t>(zvparallel::threads(), 1);
+        const std::size_t wanted = zvparallel::share();
         for (std::size_t p = q; p < entries.size() && ahead.size() < wanted; ++p) {
             const ZVautopair &r = records[entries[p].second];
             if (entries[p].first < T || r.is_not_to_be_autokerned(glyphs))

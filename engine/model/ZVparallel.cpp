@@ -1,6 +1,7 @@
 #include "engine/model/ZVparallel.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -97,6 +98,41 @@ struct Job {
     bool ended() const { return done.load(std::memory_order_acquire) == n; }
 };
 
+// The threads that hand loops out (the masters' own threads, the window's) run besides the
+// workers: together they should not outnumber the cores, or the machine takes one of them off
+// its core in the middle of a loop and the loop waits for it. A caller counts as running for a
+// while after it last handed a loop out.
+class Callers {
+  public:
+    void seen() {
+        thread_local std::size_t slot = next_.fetch_add(1, std::memory_order_relaxed) % kSlots;
+        seen_[slot].store(now(), std::memory_order_relaxed);
+    }
+    std::size_t running() const {
+        const std::int64_t t = now();
+        std::size_t n = 0;
+        for (const std::atomic<std::int64_t> &s : seen_) {
+            const std::int64_t last = s.load(std::memory_order_relaxed);
+            n += last != 0 && t - last < kRunning;
+        }
+        return n;
+    }
+
+  private:
+    static constexpr std::size_t kSlots = 64;
+    static constexpr std::int64_t kRunning = 10'000; // microseconds
+    static std::int64_t now() {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count() +
+               1;
+    }
+    std::array<std::atomic<std::int64_t>, kSlots> seen_{};
+    std::atomic<std::size_t> next_{0};
+};
+Callers callers;
+thread_local bool on_a_worker = false;
+
 class Pool {
   public:
     explicit Pool(std::size_t workers) {
@@ -141,10 +177,13 @@ class Pool {
 
   private:
     // The first job with items left and room for a helper (dropping exhausted ones from the
-    // front), or none; with the lock held.
+    // front), or none, also when the workers at work and the running callers fill the cores;
+    // with the lock held.
     std::shared_ptr<Job> front() {
         while (!jobs_.empty() && jobs_.front()->exhausted())
             jobs_.pop_front();
+        if (jobs_.empty() || working_ + callers.running() >= threads_.size() + 1)
+            return nullptr;
         for (const std::shared_ptr<Job> &job : jobs_)
             if (!job->exhausted() &&
                 job->helpers.load(std::memory_order_relaxed) < job->helpers_allowed)
@@ -153,6 +192,7 @@ class Pool {
     }
 
     void run() {
+        on_a_worker = true;
         for (;;) {
             std::shared_ptr<Job> job;
             std::uint64_t seen;
@@ -162,9 +202,12 @@ class Pool {
                     return;
                 seen = submitted_.load(std::memory_order_relaxed);
                 job = front();
+                working_ += job != nullptr;
             }
             if (job) {
                 job->help();
+                std::lock_guard<std::mutex> lock(m_);
+                --working_;
                 continue;
             }
             // Nothing to do: look out for a new loop a little while before sleeping.
@@ -176,6 +219,7 @@ class Pool {
             --sleeping_;
             if (stop_)
                 return;
+            // Taken at the top of the loop, unless another worker is quicker.
         }
     }
 
@@ -185,6 +229,7 @@ class Pool {
     std::vector<std::thread> threads_;
     std::atomic<std::uint64_t> submitted_{0}; // loops submitted so far (and the stop)
     std::size_t sleeping_ = 0;                // workers waiting on wake_
+    std::size_t working_ = 0;                 // workers at a job
     bool stop_ = false;
 };
 
@@ -245,6 +290,8 @@ Helpers helpers;
 
 // Runs the job on the pool with the caller taking part, and returns when every item has run.
 void run_on_pool(std::size_t t, const std::shared_ptr<Job> &job) {
+    if (!on_a_worker)
+        callers.seen();
     Pool &p = the_pool(t);
     job->helpers_allowed = helpers.allowed(t - 1);
     const auto start = std::chrono::steady_clock::now();
@@ -266,6 +313,12 @@ void run_on_pool(std::size_t t, const std::shared_ptr<Job> &job) {
 std::size_t threads() {
     const std::size_t n = wanted.load(std::memory_order_relaxed);
     return n == 0 ? machine_threads() : n;
+}
+
+std::size_t share() {
+    if (!on_a_worker)
+        callers.seen();
+    return std::max<std::size_t>(1, threads() / std::max<std::size_t>(1, callers.running()));
 }
 
 void set_threads(std::size_t n) { wanted.store(n, std::memory_order_relaxed); }

@@ -18,6 +18,10 @@ void for_each(std::size_t n, const std::function<void(std::size_t)> &body, std::
 /// Number of threads a loop may use (workers plus the caller); 1 runs every loop serially. The
 /// environment variable ZV_THREADS sets it at start (0 or unset: the machine's cores).
 std::size_t threads();
+/// The threads a caller can count on for its loops now: the threads loops may use shared out
+/// among the threads handing loops out at the moment (the masters starting side by side), at
+/// least 1.
+std::size_t share();
 /// Sets the number of threads loops may use from now on: 0 for the machine's cores, 1 for none
 /// but the caller. Not to be called while a loop runs.
 void set_threads(std::size_t n);
