@@ -276,4 +276,7 @@ class ZelvarToDialog : public NSWindowController,
         std::shared_ptr<ZVDataToGlyphs> bridge; ///< bound when the step began
     };
     std::shared_ptr<EngineStep> engineStep_;
+    /// The running step, its worker waited for and its indicator stopped; none when no step
+    /// runs.
+    std::shared_ptr<EngineStep> letGoOfEngineStep();
 };

@@ -58,13 +58,9 @@ void ZelvarToDialog::runEngineStep(const std::string &waiting, std::function<voi
 }
 
 void ZelvarToDialog::endEngineStep() {
-    const std::shared_ptr<EngineStep> step = std::move(engineStep_);
-    engineStep_.reset();
+    const std::shared_ptr<EngineStep> step = letGoOfEngineStep();
     if (!step)
         return;
-    step->queue->waitUntilAllOperationsAreFinished();
-    messageProgress->stopAnimation();
-    messageProgress->setHidden(true);
     messageLabel->setStringValue(step->label);
     messageDot->fillColor = step->dot;
     for (const auto &[control, hidden] : step->hidden)
@@ -82,14 +78,17 @@ void ZelvarToDialog::endEngineStep() {
         observeValueForKeyPath("kerning");
 }
 
-void ZelvarToDialog::finishEngineStep() {
-    const std::shared_ptr<EngineStep> step = std::move(engineStep_);
+void ZelvarToDialog::finishEngineStep() { letGoOfEngineStep(); }
+
+std::shared_ptr<ZelvarToDialog::EngineStep> ZelvarToDialog::letGoOfEngineStep() {
+    std::shared_ptr<EngineStep> step = std::move(engineStep_);
     engineStep_.reset();
     if (!step)
-        return;
+        return nullptr;
     step->queue->waitUntilAllOperationsAreFinished();
     messageProgress->stopAnimation();
     messageProgress->setHidden(true);
+    return step;
 }
 
 bool ZelvarToDialog::deferToEngineStep(bool kerningEdit) {
