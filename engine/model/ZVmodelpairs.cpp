@@ -119,66 +119,37 @@ std::vector<std::int64_t> match_kept(ZVcouple_outcomes &kept, const ZVsourcepair
 
 } // namespace
 
+// Half the budget for this search's slots: the last search's, moved over slot by slot, take no
+// more than the other half.
 ZVcouple_outcomes *ZVsearch_outcomes::slot(const ZVmix &mix, bool weighted, std::size_t pairs) {
     const Key key{bits64(mix.weights[0]), bits64(mix.weights[1]), bits64(mix.weights[2]),
                   bits64(mix.weights[3]), weighted ? 1u : 0u};
-    const auto it = slots_.find(key);
-    if (it != slots_.end() && it->second.used == search_)
-        return &it->second.outcomes;
+    if (const auto it = now_.find(key); it != now_.end())
+        return &it->second;
     const std::size_t bytes =
         pairs * (pairs - (pairs > 0)) / 2 * sizeof(ZVcouple_outcomes::Outcome) +
         pairs * sizeof(ZVcouple_outcomes::Pair);
-    Slot *s;
-    if (it != slots_.end()) {
-        // An earlier search's: it now belongs to this one, sized for this one's set.
-        s = &it->second;
-        bytes_ -= s->bytes;
-        s->used = search_;
-        s->bytes = 0;
-        if (!make_room(bytes)) {
-            slots_.erase(it);
-            return nullptr;
-        }
-    } else {
-        if (!make_room(bytes))
-            return nullptr;
-        s = &slots_[key];
-        s->used = search_;
-    }
-    s->bytes = bytes;
+    if (bytes_ + bytes > budget_ / 2)
+        return nullptr;
     bytes_ += bytes;
-    by_use_.emplace_back(search_, key);
-    return &s->outcomes;
-}
-
-bool ZVsearch_outcomes::make_room(std::size_t bytes) {
-    while (bytes_ + bytes > budget_ && !by_use_.empty() && by_use_.front().first < search_) {
-        const auto [used, key] = by_use_.front();
-        by_use_.pop_front();
-        const auto it = slots_.find(key);
-        if (it != slots_.end() && it->second.used == used) {
-            bytes_ -= it->second.bytes;
-            slots_.erase(it);
-        }
+    ZVcouple_outcomes &s = now_[key];
+    if (const auto it = last_.find(key); it != last_.end()) {
+        s = std::move(it->second);
+        last_.erase(it);
     }
-    return bytes_ + bytes <= budget_;
+    return &s;
 }
 
 void ZVsearch_outcomes::end_search() {
-    ++search_;
-    // Entries passed over pile up while nothing is freed: keep one per slot.
-    if (by_use_.size() > 2 * slots_.size() + 64) {
-        std::erase_if(by_use_, [&](const std::pair<std::uint64_t, Key> &e) {
-            const auto it = slots_.find(e.second);
-            return it == slots_.end() || it->second.used != e.first;
-        });
-    }
+    last_ = std::move(now_);
+    now_.clear();
+    bytes_ = 0;
 }
 
 void ZVsearch_outcomes::set_budget(std::size_t bytes) {
     if (bytes < budget_) {
-        slots_.clear();
-        by_use_.clear();
+        last_.clear();
+        now_.clear();
         bytes_ = 0;
     }
     budget_ = bytes;
@@ -186,8 +157,9 @@ void ZVsearch_outcomes::set_budget(std::size_t bytes) {
 
 std::size_t ZVsearch_outcomes::heap_bytes() const {
     std::size_t bytes = 0;
-    for (const auto &[key, s] : slots_)
-        bytes += s.outcomes.heap_bytes();
+    for (const auto *m : {&last_, &now_})
+        for (const auto &[key, o] : *m)
+            bytes += o.heap_bytes();
     return bytes;
 }
 

@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <span>
 #include <utility>
@@ -80,12 +79,11 @@ struct ZVmix_evaluation {
     bool costs_only = false;
 };
 
-/// The outcomes of the mixes the searches evaluated, for the searches after them: a refit after
-/// a model was added or removed walks many of the same mixes again, on a set that differs by a
-/// pair or a few. Kept by the mix's weights and weighting (a slot under other tracking serves
-/// nothing but is refilled), within a budget of bytes; when it is spent, the slots used longest
-/// ago go first (never one of the search under way). A copy of the models starts without them,
-/// under the same budget.
+/// The outcomes of every mix one search evaluated, for the next search: a refit after a model
+/// was added or removed walks many of the same mixes again, on a set that differs by one pair.
+/// Kept by the mix's weights and weighting (a slot under other tracking serves nothing but is
+/// refilled), within a budget of bytes for this search's slots and the last one's together. A
+/// copy of the models starts without them, under the same budget.
 class ZVsearch_outcomes {
   public:
     /// Most bytes kept when nobody sets a budget: a whole search of the sample's largest model
@@ -96,8 +94,8 @@ class ZVsearch_outcomes {
     ZVsearch_outcomes(const ZVsearch_outcomes &o) : budget_(o.budget_) {}
     ZVsearch_outcomes(ZVsearch_outcomes &&) = default;
     ZVsearch_outcomes &operator=(const ZVsearch_outcomes &o) {
-        slots_.clear();
-        by_use_.clear();
+        last_.clear();
+        now_.clear();
         bytes_ = 0;
         budget_ = o.budget_;
         return *this;
@@ -111,29 +109,16 @@ class ZVsearch_outcomes {
     /// Bytes the kept outcomes hold.
     std::size_t heap_bytes() const;
 
-    /// The slot of a mix in the search under way, with what an earlier search (or this one)
-    /// kept under it; none when the budget is spent by this search's slots (compare every
-    /// couple). pairs: the set's size.
+    /// The slot of a mix in the search under way, with what the last search (or this one) kept
+    /// under it; none when the budget is spent (compare every couple). pairs: the set's size.
     ZVcouple_outcomes *slot(const ZVmix &mix, bool weighted, std::size_t pairs);
-    /// The search under way is over: its slots serve the next ones.
+    /// The search under way is over: its slots serve the next one.
     void end_search();
 
   private:
     using Key = std::array<std::uint64_t, 5>;
-    struct Slot {
-        ZVcouple_outcomes outcomes;
-        std::size_t bytes = 0;  ///< what its couples and pairs take
-        std::uint64_t used = 0; ///< the search that used it last
-    };
-    /// Frees slots used before the search under way, longest ago first, until `bytes` more fit;
-    /// false when they do not.
-    bool make_room(std::size_t bytes);
-    std::map<Key, Slot> slots_;
-    /// Slots by the search that used them, in that order; an entry whose slot was used again
-    /// since, or is gone, is passed over.
-    std::deque<std::pair<std::uint64_t, Key>> by_use_;
-    std::size_t bytes_ = 0; ///< the bytes every slot takes for its couples and pairs
-    std::uint64_t search_ = 1;
+    std::map<Key, ZVcouple_outcomes> last_, now_;
+    std::size_t bytes_ = 0; ///< the bytes now_'s slots take for their couples and pairs
     std::size_t budget_ = default_budget;
 };
 
