@@ -67,18 +67,11 @@ template <class Until> bool yielding(Until until) {
 struct Job {
     const std::function<void(std::size_t)> *body = nullptr;
     std::size_t n = 0, grain = 1;
-    std::size_t helpers_allowed = 0; // workers that may take part besides the caller
-    std::atomic<std::size_t> helpers{0};
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::mutex m;
     std::condition_variable finished;
 
-    // A worker's part: none when the loop has as many helpers as it allows.
-    void help() {
-        if (helpers.fetch_add(1, std::memory_order_relaxed) < helpers_allowed)
-            work();
-    }
     // Runs chunks until none is left.
     void work() {
         for (;;) {
@@ -161,7 +154,7 @@ class Pool {
             sleeping = sleeping_;
         }
         const std::size_t chunks = (job->n + job->grain - 1) / job->grain;
-        const std::size_t helpers = std::min({chunks - 1, sleeping, job->helpers_allowed});
+        const std::size_t helpers = std::min(chunks - 1, sleeping);
         if (helpers == threads_.size())
             wake_.notify_all();
         else
@@ -176,19 +169,14 @@ class Pool {
     }
 
   private:
-    // The first job with items left and room for a helper (dropping exhausted ones from the
-    // front), or none, also when the workers at work and the running callers fill the cores;
-    // with the lock held.
+    // The first job with items left (dropping exhausted ones), or none, also when the workers
+    // at work and the running callers fill the cores; with the lock held.
     std::shared_ptr<Job> front() {
         while (!jobs_.empty() && jobs_.front()->exhausted())
             jobs_.pop_front();
         if (jobs_.empty() || working_ + callers.running() >= threads_.size() + 1)
             return nullptr;
-        for (const std::shared_ptr<Job> &job : jobs_)
-            if (!job->exhausted() &&
-                job->helpers.load(std::memory_order_relaxed) < job->helpers_allowed)
-                return job;
-        return nullptr;
+        return jobs_.front();
     }
 
     void run() {
@@ -205,7 +193,7 @@ class Pool {
                 working_ += job != nullptr;
             }
             if (job) {
-                job->help();
+                job->work();
                 std::lock_guard<std::mutex> lock(m_);
                 --working_;
                 continue;
@@ -259,53 +247,20 @@ Pool &the_pool(std::size_t n) {
     return *pool;
 }
 
-// How many workers a loop may take besides its caller. A worker taken off its core by the
-// machine in the middle of an item holds the whole loop up, which on a busy machine costs more
-// than the workers bring: when a loop's caller waits for its last items longer than it took to
-// run its own, and long, the loops after it take half as many workers (none at the least);
-// every 32 loops that end promptly give one back.
-class Helpers {
-  public:
-    std::size_t allowed(std::size_t workers) const {
-        return std::min(workers, allowed_.load(std::memory_order_relaxed));
-    }
-    void ended(std::chrono::steady_clock::duration own, std::chrono::steady_clock::duration wait,
-               std::size_t workers) {
-        const std::size_t a = std::min(workers, allowed_.load(std::memory_order_relaxed));
-        if (wait > kHeldUp && wait > own) {
-            allowed_.store(a / 2, std::memory_order_relaxed);
-            prompt_.store(0, std::memory_order_relaxed);
-        } else if (a < workers && prompt_.fetch_add(1, std::memory_order_relaxed) + 1 >= 32) {
-            prompt_.store(0, std::memory_order_relaxed);
-            allowed_.store(a + 1, std::memory_order_relaxed);
-        }
-    }
-
-  private:
-    static constexpr auto kHeldUp = std::chrono::microseconds(200);
-    std::atomic<std::size_t> allowed_{~std::size_t{0}};
-    std::atomic<std::size_t> prompt_{0};
-};
-Helpers helpers;
-
 // Runs the job on the pool with the caller taking part, and returns when every item has run.
 void run_on_pool(std::size_t t, const std::shared_ptr<Job> &job) {
     if (!on_a_worker)
         callers.seen();
     Pool &p = the_pool(t);
-    job->helpers_allowed = helpers.allowed(t - 1);
-    const auto start = std::chrono::steady_clock::now();
     p.submit(job);
     job->work();
     p.retire(job);
-    const auto own = std::chrono::steady_clock::now();
     // The last items are running on workers and end soon. The caller waits awake: on a busy
     // machine a thread put to sleep waits for a core long after it is woken.
     if (!spin([&] { return job->ended(); }) && !yielding([&] { return job->ended(); })) {
         std::unique_lock<std::mutex> lock(job->m);
         job->finished.wait(lock, [&] { return job->ended(); });
     }
-    helpers.ended(own - start, std::chrono::steady_clock::now() - own, t - 1);
 }
 
 } // namespace
