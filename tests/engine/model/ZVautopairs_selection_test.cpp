@@ -47,6 +47,31 @@ std::map<ZVglyph_pair, float> autokerned_values(ZVautopairs &set, const ZVmodels
     return m;
 }
 
+// The autokerned values with every n-th pair moved by three units, alternately looser and
+// tighter; the pairs moved go to moved when it is given.
+std::map<ZVglyph_pair, float> moved_values(ZVautopairs &set, const ZVmodels &models, int every,
+                                           std::set<ZVglyph_pair> *moved = nullptr) {
+    std::map<ZVglyph_pair, float> m = autokerned_values(set, models);
+    int k = 0;
+    for (auto &[p, v] : m)
+        if (k++ % every == 0) {
+            v += 3 * static_cast<float>(demo_glyphs().glyphs.scale) * (k % 2 ? 1 : -1);
+            if (moved)
+                moved->insert(p);
+        }
+    return m;
+}
+
+// The letters' walk: every ninth pair of the font's kerning far tighter than the models.
+std::map<ZVglyph_pair, float> urgent_letters(ZVautopairs &set, const ZVmodels &models) {
+    std::map<ZVglyph_pair, float> existing = autokerned_values(set, models);
+    int k = 0;
+    for (auto &[p, v] : existing)
+        if (k++ % 9 == 0)
+            v -= 40;
+    return existing;
+}
+
 } // namespace
 
 TEST(ZVautopairsSelection, DiverseSelectionKeepsUnlikeMembers) {
@@ -213,14 +238,8 @@ TEST(ZVautopairsSelection, ChangesPickPairsThatMoved) {
     ZVautopairs set = zvtest::demo_autopairs(models, d);
     EXPECT_TRUE(set.changes(d.glyphs, models, {}, d.glyphs).empty()) << "no previous kerning";
 
-    std::map<ZVglyph_pair, float> previous = autokerned_values(set, models);
     std::set<ZVglyph_pair> moved;
-    int k = 0;
-    for (auto &[p, v] : previous)
-        if (k++ % 7 == 0) {
-            v += 3 * static_cast<float>(d.glyphs.scale) * (k % 2 ? 1 : -1);
-            moved.insert(p);
-        }
+    std::map<ZVglyph_pair, float> previous = moved_values(set, models, 7, &moved);
     const auto result = set.changes(d.glyphs, models, previous, d.glyphs);
     ASSERT_FALSE(result.empty());
     EXPECT_LE(result.size(), 50u);
@@ -234,11 +253,7 @@ TEST(ZVautopairsSelection, QuickAddMakesModelsOfUrgentLetterPairs) {
     const auto &d = demo_glyphs();
     ZVmodels models = fitted_demo_models();
     ZVautopairs set = zvtest::demo_autopairs(models, d);
-    std::map<ZVglyph_pair, float> existing = autokerned_values(set, models);
-    int k = 0;
-    for (auto &[p, v] : existing)
-        if (k++ % 9 == 0)
-            v -= 40; // far tighter than the models: urgent
+    const std::map<ZVglyph_pair, float> existing = urgent_letters(set, models);
     const std::size_t before = models.size();
     set.quick_add_to_models(d.glyphs, models, existing, true);
     EXPECT_GT(models.size(), before);
@@ -272,16 +287,6 @@ TEST(ZVautopairsSelection, QuickAddOfSpecialGroupsAndEmptyMaps) {
 }
 
 namespace {
-
-// The letters' walk: every ninth pair of the font's kerning far tighter than the models.
-std::map<ZVglyph_pair, float> urgent_letters(ZVautopairs &set, const ZVmodels &models) {
-    std::map<ZVglyph_pair, float> existing = autokerned_values(set, models);
-    int k = 0;
-    for (auto &[p, v] : existing)
-        if (k++ % 9 == 0)
-            v -= 40;
-    return existing;
-}
 
 // A record as the walk leaves it: its head and every measurement it keeps.
 std::string record_state(const ZVautopair &r) {
@@ -449,11 +454,7 @@ TEST(ZVautopairsSelection, ChangesWithKeptGraphsGiveWhatBuildingAfreshGives) {
     const auto &d = demo_glyphs();
     ZVmodels models = fitted_demo_models();
     ZVautopairs kept = zvtest::demo_autopairs(models, d);
-    std::map<ZVglyph_pair, float> previous = autokerned_values(kept, models);
-    int k = 0;
-    for (auto &[p, v] : previous)
-        if (k++ % 5 == 0)
-            v += 3 * static_cast<float>(d.glyphs.scale) * (k % 2 ? 1 : -1);
+    const std::map<ZVglyph_pair, float> previous = moved_values(kept, models, 5);
     const auto listed = [](const std::vector<ZVsimplepair> &list) {
         std::string s;
         for (const ZVsimplepair &p : list)
