@@ -301,6 +301,14 @@ std::string record_state(const ZVautopair &r) {
     return s;
 }
 
+// Every record of the set as the walk leaves it, one a line.
+std::string records_state(const ZVautopairs &set) {
+    std::string s;
+    for (const ZVautopair &r : set.records)
+        s += record_state(r) + "\n";
+    return s;
+}
+
 // The models and every record after the quick addition, with a pool of that size; the records
 // start untouched, so that those the walk evaluated say so.
 std::string quick_added_state(std::size_t threads, bool letters) {
@@ -411,12 +419,6 @@ TEST(ZVautopairsSelection, KeptScoresGiveWhatScoringAfreshGives) {
                  std::to_string(std::bit_cast<std::uint64_t>(f.urgency)) + "\n";
         return s;
     };
-    const auto records = [](const ZVautopairs &set) {
-        std::string s;
-        for (const ZVautopair &r : set.records)
-            s += record_state(r) + "\n";
-        return s;
-    };
     enum Between { nothing, forget_measurements, change_tracking };
     const Between rounds[] = {nothing, nothing,         nothing, forget_measurements,
                               nothing, change_tracking, nothing, nothing};
@@ -438,7 +440,7 @@ TEST(ZVautopairsSelection, KeptScoresGiveWhatScoringAfreshGives) {
         ASSERT_FALSE(got.list.empty());
         EXPECT_EQ(messages(got), messages(expected));
         EXPECT_EQ(kept.suggestions, afresh.suggestions);
-        EXPECT_TRUE(records(kept) == records(afresh)) << "the records differ";
+        EXPECT_TRUE(records_state(kept) == records_state(afresh)) << "the records differ";
         // The designer dismisses the first message.
         kept.diverse.push_back(static_cast<std::uint32_t>(
             kept.find_pair(got.list.front().pairs[0].indices) - kept.records.begin()));
@@ -464,12 +466,6 @@ TEST(ZVautopairsSelection, ChangesWithKeptGraphsGiveWhatBuildingAfreshGives) {
                  std::to_string(std::bit_cast<std::uint32_t>(p.value_max)) + "\n";
         return s;
     };
-    const auto records = [](const ZVautopairs &set) {
-        std::string s;
-        for (const ZVautopair &r : set.records)
-            s += record_state(r) + "\n";
-        return s;
-    };
     enum Between { nothing, change_tracking, change_weights, forget_measurements };
     for (const Between between : {nothing, nothing, change_tracking, nothing, change_weights,
                                   nothing, forget_measurements, nothing}) {
@@ -489,6 +485,6 @@ TEST(ZVautopairsSelection, ChangesWithKeptGraphsGiveWhatBuildingAfreshGives) {
             afresh.changes(d.glyphs, afresh_models, previous, d.glyphs);
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(listed(got), listed(expected));
-        EXPECT_TRUE(records(kept) == records(afresh)) << "the records differ";
+        EXPECT_TRUE(records_state(kept) == records_state(afresh)) << "the records differ";
     }
 }
