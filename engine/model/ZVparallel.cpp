@@ -28,15 +28,18 @@ inline void relax() {
 #endif
 }
 
-// How long a thread with nothing to do keeps looking before it sleeps. Short: the masters of a
-// font start side by side, each handing out loops, so that a worker looking out for more work
-// takes a core from a master's own thread, and on a busy machine from everything else; a
-// sleeping worker is woken when a loop comes.
+// How long a thread with nothing to do keeps looking before it sleeps. Short while several
+// threads hand loops out (the masters of a font starting side by side): a worker looking out
+// for more work then takes a core from a master's own thread, and on a busy machine from
+// everything else. Longer while one thread does (a master alone, the window's engine steps):
+// its loops come one right after the other, and a worker put to sleep between two of them
+// makes the next wait for its waking.
 constexpr auto kSpin = std::chrono::microseconds(5);
+constexpr auto kSpinForOneCaller = std::chrono::microseconds(50);
 
-// Calls until() repeatedly, relaxing between calls, for at most kSpin; true when it held.
-template <class Until> bool spin(Until until) {
-    const auto end = std::chrono::steady_clock::now() + kSpin;
+// Calls until() repeatedly, relaxing between calls, for at most `look`; true when it held.
+template <class Until> bool spin(Until until, std::chrono::microseconds look = kSpin) {
+    const auto end = std::chrono::steady_clock::now() + look;
     for (;;) {
         for (int i = 0; i < 64; ++i) {
             if (until())
@@ -199,7 +202,8 @@ class Pool {
                 continue;
             }
             // Nothing to do: look out for a new loop a little while before sleeping.
-            if (spin([&] { return submitted_.load(std::memory_order_acquire) != seen; }))
+            const auto look = callers.running() > 1 ? kSpin : kSpinForOneCaller;
+            if (spin([&] { return submitted_.load(std::memory_order_acquire) != seen; }, look))
                 continue;
             std::unique_lock<std::mutex> lock(m_);
             ++sleeping_;
