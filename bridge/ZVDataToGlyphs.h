@@ -225,6 +225,9 @@ class ZVDataToGlyphs : public ZVDataFromGlyphs,
     /// into a new tab, or the alert "No kerning changes found." (while the current master is
     /// still starting, an alert saying that the comparison waits for it).
     void compareToFont(GSFont *otherFont);
+    /// A comparison's text of a master shown as compareToFont shows it: into a new tab, or the
+    /// alert saying why there is none.
+    void showComparison(const std::optional<std::string> &text, GSFontMaster *master);
     /// A special spacing group's members and the current master's models in it, in a new tab.
     void showSpacingGroupAndModelsForGroup(const std::string &group);
     /// Every special spacing group's members in a new tab.

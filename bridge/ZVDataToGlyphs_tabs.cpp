@@ -150,14 +150,17 @@ std::optional<std::string> ZVDataToGlyphs::compareMaster(GSFontMaster *master, G
 }
 
 void ZVDataToGlyphs::compareToFont(GSFont *otherFont) {
-    const std::optional<std::string> text = compareMaster(currentMaster(), otherFont);
+    showComparison(compareMaster(currentMaster(), otherFont), currentMaster());
+}
+
+void ZVDataToGlyphs::showComparison(const std::optional<std::string> &text, GSFontMaster *master) {
     if (text && !text->empty()) {
         addStringToTab(*text, false, nullptr, true);
         return;
     }
     NSAlert alert;
     // A master still starting has nothing to compare yet; "no changes" would be untrue.
-    alert.setMessageText(isStartingUp(currentMaster())
+    alert.setMessageText(isStartingUp(master)
                              ? "The comparison waits until this master has started. Please try "
                                "again in a moment."
                              : "No kerning changes found.");

@@ -6,7 +6,6 @@
 #include "host/GSDocument.h"
 #include "host/GSFont.h"
 #include "host/GSFontMaster.h"
-#include "platform/NSAlert.h"
 #include "platform/NSRunLoop.h"
 
 void ZelvarToDialog::runEngineStep(const std::string &waiting, std::function<void()> work,
@@ -116,15 +115,8 @@ void ZelvarToDialog::compareToFont(GSFont *otherFont) {
     runEngineStep(
         "Comparing with " + name + " …", [bridge, comparison] { bridge->findChanges(*comparison); },
         [bridge, comparison] {
-            const std::optional<std::string> text =
-                bridge->stringFromChanges(comparison->changes, comparison->master);
-            if (text && !text->empty()) {
-                bridge->addStringToTab(*text, false, nullptr, true);
-                return;
-            }
-            NSAlert alert;
-            alert.setMessageText("No kerning changes found.");
-            alert.addButtonWithTitle("OK");
-            alert.runModal();
+            bridge->showComparison(
+                bridge->stringFromChanges(comparison->changes, comparison->master),
+                comparison->master);
         });
 }

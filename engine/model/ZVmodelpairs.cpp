@@ -200,6 +200,7 @@ struct Build {
     std::vector<std::int64_t> was;
     std::vector<Outcome> before;
     std::vector<bool> needs_graph;
+    std::size_t couples = 0; // compared rather than taken
 
     void begin(const ZVsourcepairs &sources, const ZVmix_evaluation &e) {
         mix = e.mix;
@@ -216,12 +217,17 @@ struct Build {
             was = match_kept(*kept, sources, *mix, weighted);
             before.swap(kept->outcomes);
         }
+        // The couples compared rather than taken; an evaluation of the costs alone needs the
+        // graphs of their pairs only.
         needs_graph.assign(n, !e.costs_only);
-        if (e.costs_only)
-            for (std::size_t k = 1; k < n; ++k)
-                for (std::size_t j = 0; j < k; ++j)
-                    if (!taken(j, k) && compared(sources.pairs[j], sources.pairs[k]))
+        couples = 0;
+        for (std::size_t k = 1; k < n; ++k)
+            for (std::size_t j = 0; j < k; ++j)
+                if (!taken(j, k) && compared(sources.pairs[j], sources.pairs[k])) {
+                    ++couples;
+                    if (e.costs_only)
                         needs_graph[j] = needs_graph[k] = true;
+                }
     }
 
     // Couple (j, k), j < k, takes its kept outcome.
@@ -241,13 +247,6 @@ struct Build {
     }
     void make_graph(const ZVsourcepairs &sources, std::size_t i) {
         set.pairs[i].graph = zvgraphcache::graph(sources.pairs[i].current_source(), *mix);
-    }
-    // The couples of row k that are compared rather than taken.
-    std::size_t to_compare(const ZVsourcepairs &sources, std::size_t k) const {
-        std::size_t c = 0;
-        for (std::size_t j = 0; j < k; ++j)
-            c += !taken(j, k) && compared(sources.pairs[j], sources.pairs[k]);
-        return c;
     }
 
     void compare_row(std::size_t k) {
@@ -367,8 +366,8 @@ ZVmodelpairs::evaluate_together(const ZVsourcepairs &sources,
         builds[missing[q] / n].make_graph(sources, missing[q] % n);
     });
     std::size_t couples = 0;
-    for (std::size_t i = 0; i < count * n; ++i)
-        couples += builds[i % count].to_compare(sources, n - 1 - i / count);
+    for (const Build &b : builds)
+        couples += b.couples;
     auto compare_row = [&](std::size_t i) { builds[i % count].compare_row(n - 1 - i / count); };
     if (couples < kCouplesForALoop) {
         for (std::size_t i = 0; i < count * n; ++i)
