@@ -55,6 +55,21 @@ TEST(BridgeScenario, TheSampleFamilyThroughTheEngineBuild) {
     EXPECT_TRUE(bridge->is_pre_kerned());
     EXPECT_TRUE(bridge->emptiedOutlines().empty());
 
+    // Composites pair only the glyphs they set side by side, in every master: their accents
+    // attach to the letter before them.
+    std::multiset<std::pair<std::string, std::string>> composites, sideBySide;
+    for (const ZVglyph_pair &p : mm.features.composites_pairs)
+        composites.insert({nameOf(*bridge, p.first), nameOf(*bridge, p.second)});
+    for (int k = 0; k < 3; ++k)
+        for (const auto &[l, r] : std::vector<std::pair<std::string, std::string>>{
+                 {"period", "period"}, {"period", "period"}, {"quoteleft", "quoteleft"},
+                 {"quotesinglbase", "quotesinglbase"}, {"guilsinglleft", "guilsinglleft"},
+                 {"guilsinglright", "guilsinglright"}, {"quotesingle", "quotesingle"},
+                 {"quotereversed", "quotereversed"}, {"bar", "bar"}, {"glyph00960", "glyph00961"},
+                 {"I", "J"}, {"i", "j"}})
+            sideBySide.insert({l, r});
+    EXPECT_EQ(composites, sideBySide);
+
     // The existing kerning as the re-work road read it (frequent pairs without substitutions),
     // and more: the pairs the substitutions make frequent.
     ZVfontMM plain;

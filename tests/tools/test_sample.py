@@ -31,7 +31,9 @@ class Sample(unittest.TestCase):
             check=False,
         )
         self.assertEqual(run.returncode, 0, run.stderr.decode())
-        self.assertEqual(run.stderr, b"")
+        # Lato gives every composite a first component that draws nothing.
+        self.assertEqual(run.stderr, b"import_font: note: 'glyph03025' draws nothing in every master; "
+                                     b"left out as a component of 1148 glyphs\n")
         with open(SAMPLE, "rb") as handle:
             expected = handle.read()
         if run.stdout != expected:

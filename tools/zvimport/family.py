@@ -8,6 +8,7 @@ from fontTools.pens.boundsPen import BoundsPen
 from fontTools.ttLib import TTFont, TTLibError
 
 from . import gsub as gsubreader
+from .anchors import drop_placeholder_components, set_anchors
 from .glyphinfo import classify
 from .kerning import font_kerning
 from .model import Font, Glyph, Master
@@ -194,6 +195,16 @@ def read_family(paths, rename_synthetic=True):
         codes = sorted(unicodes.get(name, []))
         new_name = renames.get(name, name)
         glyphs.append(Glyph(new_name, codes, classify(new_name, codes), layers, id=f"g{index}"))
+    # Still under the files' names, which the GPOS tables use.
+    by_name = dict(zip(order, glyphs))
+    dropped = drop_placeholder_components(by_name, len(fonts))
+    for base, (users, where) in dropped.items():
+        print(f"import_font: note: '{renames.get(base, base)}' draws nothing{_in_masters(where, masters)}; "
+              f"left out as a component of {len(users)} glyph{'s' if len(users) != 1 else ''}",
+              file=sys.stderr)
+    for m, (font, path) in enumerate(zip(fonts, paths)):
+        with _reading(path, "mark attachment (GPOS)"):
+            set_anchors(by_name, font, m, masters[m].x_height)
     kerning = []
     for font, path in zip(fonts, paths):
         with _reading(path, "kerning (GPOS, kern)"):
@@ -209,6 +220,12 @@ def read_family(paths, rename_synthetic=True):
     if renames:
         rename_everywhere(result, renames)
     return result
+
+
+def _in_masters(where, masters):
+    if len(where) == len(masters):
+        return " in every master" if len(masters) > 1 else ""
+    return " in " + ", ".join(masters[m].name for m in sorted(where))
 
 
 def rename_everywhere(font, renames):

@@ -75,7 +75,7 @@ def _glyph(glyph, masters):
                 "name": master.name,
                 "width": number(layer.width),
                 "shapes": _shapes(layer),
-                "anchors": [],
+                "anchors": [{"name": a.name, "x": number(a.x), "y": number(a.y)} for a in layer.anchors],
             }
         )
     info = glyph.info

@@ -33,10 +33,18 @@ class Component:
 
 
 @dataclass
+class Anchor:
+    name: str  # "_top" on a mark that attaches, "top" on a glyph marks attach to
+    x: float
+    y: float
+
+
+@dataclass
 class Layer:
     width: float
     paths: list = field(default_factory=list)
     components: list = field(default_factory=list)
+    anchors: list = field(default_factory=list)  # of Anchor, by name
 
 
 @dataclass
