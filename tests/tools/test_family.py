@@ -185,7 +185,7 @@ class BadFiles(Files):
         out = os.path.join(tempfile.mkdtemp(), "out.json")
         run = subprocess.run([sys.executable, IMPORTER, "-o", out, bad], capture_output=True, text=True, check=False)
         self.assertEqual(run.returncode, 1)
-        self.assertIn(f"import_font: {bad}: not a readable", run.stderr)
+        self.assertIn(f"import_font: {bad}: not an OpenType/TrueType file", run.stderr)
         self.assertFalse(os.path.exists(out))
         os.rmdir(os.path.dirname(out))
 

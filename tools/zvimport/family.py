@@ -1,11 +1,14 @@
 """Reads the files of one family, one per master, into the importer's model."""
 
 import contextlib
+import io
 import os
+import re
+import struct
 import sys
 
 from fontTools.pens.boundsPen import BoundsPen
-from fontTools.ttLib import TTFont, TTLibError
+from fontTools.ttLib import TTFont
 
 from . import gsub as gsubreader
 from .anchors import drop_placeholder_components, set_anchors
@@ -32,7 +35,13 @@ def _reading(path, what):
     except FontImportError:
         raise
     except Exception as error:  # fontTools raises many kinds (struct.error, AssertionError, ...)
-        raise FontImportError(f"{path}: {what}: {type(error).__name__}: {error}") from error
+        raise FontImportError(f"{path}: {what}: {_reason(error)}") from error
+
+
+def _reason(error):
+    """Answers an exception as a reason; fontTools leaves many without a message."""
+    text = str(error).strip()
+    return text if text and text != type(error).__name__ else "the data ends early or is damaged"
 
 
 def _name(font, *ids):
@@ -42,6 +51,14 @@ def _name(font, *ids):
         if value:
             return value
     return None
+
+
+def _encodable(text):
+    try:
+        text.encode("utf-8")
+        return True
+    except UnicodeEncodeError:
+        return False
 
 
 def _common_prefix_words(names):
@@ -85,15 +102,105 @@ def _master(font, name):
     return Master(name, weight, x_height, cap_height, ascender, descender)
 
 
+# The tables the importer reads; a damaged table of another kind does not stop it.
+_TABLES_READ = ("head", "hhea", "maxp", "OS/2", "hmtx", "cmap", "name", "post", "loca", "glyf", "CFF ", "CFF2",
+                "GPOS", "GSUB", "kern", "fvar")
+_SFNT_VERSIONS = (b"\x00\x01\x00\x00", b"OTTO", b"true", b"typ1")
+
+
+def font_file_and_number(path):
+    """Answers (file, font number or None) of a command-line font: `Family.ttc#2` names the third font
+    of a collection (a file of that very name is taken as it is)."""
+    match = re.fullmatch(r"(.*)#(\d+)", path)
+    if match and not os.path.exists(path) and os.path.exists(match[1]):
+        return match[1], int(match[2])
+    return path, None
+
+
+def _u32(data, at):
+    return struct.unpack_from(">I", data, at)[0]
+
+
+def _truncation(data, at=0):
+    """Answers what is missing from an sfnt font whose table directory starts at `at`, or None."""
+    if len(data) < at + 12:
+        return f"truncated: {len(data)} bytes, too few for a font's table directory"
+    count = struct.unpack_from(">H", data, at + 4)[0]
+    if len(data) < at + 12 + 16 * count:
+        return f"truncated: {len(data)} bytes, too few for the directory of its {count} tables"
+    for k in range(count):
+        record = at + 12 + 16 * k
+        tag = data[record:record + 4].decode("latin-1")
+        end = _u32(data, record + 8) + _u32(data, record + 12)
+        if end > len(data):
+            return f"truncated: its '{tag}' table ends at byte {end}, the file has {len(data)}"
+    return None
+
+
+def _collection_fonts(data):
+    if len(data) < 12:
+        return []
+    count = _u32(data, 8)
+    if len(data) < 12 + 4 * count:
+        return []
+    return [_u32(data, 12 + 4 * k) for k in range(count)]
+
+
+def _collection_refusal(path, data):
+    offsets = _collection_fonts(data)
+    names = []
+    for k in range(len(offsets)):
+        try:
+            font = TTFont(io.BytesIO(data), fontNumber=k, lazy=False)
+            name = _name(font, 4) or " ".join(n for n in (_name(font, 16, 1), _name(font, 17, 2)) if n)
+            names.append(f"#{k} {name or '?'}")
+        except Exception:  # a damaged member is still counted
+            names.append(f"#{k} ?")
+    listed = f" ({', '.join(names)})" if names else ""
+    return f"{path}: a font collection of {len(offsets)} fonts{listed}; name one as {path}#N"
+
+
 def _open(path):
+    """Answers the font of a command-line font (see font_file_and_number), its tables read, or
+    raises an error that names the file and what is wrong with it."""
+    file, number = font_file_and_number(path)
+    if os.path.isdir(file):
+        raise FontImportError(f"{path}: is a folder, not a font file")
     try:
-        font = TTFont(path, lazy=False)
+        with open(file, "rb") as handle:
+            data = handle.read()
+    except OSError as error:
+        raise FontImportError(f"{path}: cannot be read: {error.strerror or error}") from error
+    if not data:
+        raise FontImportError(f"{path}: is empty")
+    collection = data[:4] == b"ttcf"
+    if collection and number is None:
+        raise FontImportError(_collection_refusal(path, data))
+    if number is not None and not collection:
+        raise FontImportError(f"{path}: {file} is not a font collection; '#{number}' picks a font of one")
+    where = 0
+    if collection:
+        offsets = _collection_fonts(data)
+        if number >= len(offsets):
+            raise FontImportError(f"{path}: the collection has {len(offsets)} fonts, #0 to #{len(offsets) - 1}")
+        where = offsets[number]
+    if data[where:where + 4] in _SFNT_VERSIONS:
+        problem = _truncation(data, where)
+        if problem:
+            raise FontImportError(f"{path}: {problem}")
+    try:
+        font = TTFont(io.BytesIO(data), fontNumber=number if collection else -1, lazy=False)
+    except Exception as error:  # fontTools refuses what is no font file in many ways
+        raise FontImportError(f"{path}: not an OpenType/TrueType file ({_reason(error)})") from error
+    for tag in _TABLES_READ:
+        if tag in font:
+            with _reading(path, f"its '{tag.strip()}' table cannot be read"):
+                table = font[tag]
+                if hasattr(table, "ensureDecompiled"):
+                    table.ensureDecompiled()
+    with _reading(path, "its glyph order cannot be read"):
         font.getGlyphOrder()
-        return font
-    except (TTLibError, OSError, AssertionError, KeyError, ValueError, EOFError) as error:
-        raise FontImportError(f"{path}: not a readable OpenType/TrueType file ({error})") from error
-    except Exception as error:  # a table directory or glyph order fontTools cannot decode
-        raise FontImportError(f"{path}: not a readable OpenType/TrueType file ({type(error).__name__})") from error
+    return font
 
 
 def variable_font_note(font, path):
@@ -138,7 +245,12 @@ def read_family(paths, rename_synthetic=True):
         # else by its style name, else by its file.
         full = full or ""
         name = full[len(family):].strip() if full.startswith(family) else ""
-        name = name or style or os.path.splitext(os.path.basename(path))[0]
+        if not (name or style):
+            name = os.path.splitext(os.path.basename(font_file_and_number(path)[0]))[0]
+            if not _encodable(name):
+                raise FontImportError(f"{path}: the font has no style name and its file name, which would name "
+                                      "the master, is not UTF-8")
+        name = name or style
         with _reading(path, "master metrics (OS/2, hhea)"):
             masters.append(_master(font, name))
     upms = []
