@@ -3,6 +3,7 @@
 import io
 import os
 import sys
+import tempfile
 
 from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
 from fontTools.fontBuilder import FontBuilder
@@ -111,6 +112,25 @@ def cff_font(glyphs, cmap=None, widths=None, style="Regular"):
     _common(fb, order, cmap or {}, widths, 400, 500, 700, 4, style)
     fb.setupPost()
     return _reload(fb.font)
+
+
+def write(path, font=None, data=None):
+    """Writes a font, or bytes standing for one, to `path`; answers the path."""
+    if font is not None:
+        font.save(path)
+    else:
+        with open(path, "wb") as out:
+            out.write(data)
+    return path
+
+
+def saved(test, font=None, data=None):
+    """Answers the path of a temporary font file holding the font (or the bytes), removed after the
+    test."""
+    handle, path = tempfile.mkstemp(suffix=".ttf")
+    os.close(handle)
+    test.addCleanup(os.remove, path)
+    return write(path, font, data)
 
 
 def lato_available():

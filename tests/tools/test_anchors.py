@@ -8,7 +8,6 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
 import fixtures
@@ -71,13 +70,7 @@ def anchors(data, name, master_id="m0"):
 class Imported(unittest.TestCase):
     def imported(self, *fonts):
         """Answers the written JSON of a family of the fonts, and what the importer said."""
-        paths = []
-        for font in fonts:
-            handle, path = tempfile.mkstemp(suffix=".ttf")
-            os.close(handle)
-            self.addCleanup(os.remove, path)
-            font.save(path)
-            paths.append(path)
+        paths = [fixtures.saved(self, font) for font in fonts]
         run = subprocess.run([sys.executable, IMPORTER, "-o", "-"] + paths, capture_output=True, text=True,
                              check=False)
         self.assertEqual(run.returncode, 0, run.stderr)
@@ -190,10 +183,7 @@ class Placeholders(Imported):
     def test_the_model_keeps_widths_and_the_other_components(self):
         glyphs = {".notdef": None, "ph": PLACEHOLDER, "I": box(50, 0, 150, 700),
                   "II": composite(("ph", 5, 0), ("I", 0, 0), ("I", 200, 0))}
-        handle, path = tempfile.mkstemp(suffix=".ttf")
-        os.close(handle)
-        self.addCleanup(os.remove, path)
-        fixtures.tt_font(glyphs, cmap={0x49: "I"}, widths={"II": 400}).save(path)
+        path = fixtures.saved(self, fixtures.tt_font(glyphs, cmap={0x49: "I"}, widths={"II": 400}))
         with contextlib.redirect_stderr(io.StringIO()):
             font = read_family([path])
         layer = next(g for g in font.glyphs if g.name == "II").layers[0]

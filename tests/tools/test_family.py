@@ -21,15 +21,7 @@ def square(pen):
 
 class Files(unittest.TestCase):
     def saved(self, font=None, data=None):
-        handle, path = tempfile.mkstemp(suffix=".ttf")
-        os.close(handle)
-        self.addCleanup(os.remove, path)
-        if font is not None:
-            font.save(path)
-        else:
-            with open(path, "wb") as out:
-                out.write(data)
-        return path
+        return fixtures.saved(self, font, data)
 
 
 class Masters(Files):
@@ -147,11 +139,7 @@ class Writing(unittest.TestCase):
 
 
 def _save(test, font):
-    handle, path = tempfile.mkstemp(suffix=".ttf")
-    os.close(handle)
-    test.addCleanup(os.remove, path)
-    font.save(path)
-    return path
+    return fixtures.saved(test, font)
 
 
 class BadFiles(Files):

@@ -43,13 +43,8 @@ class Importing(unittest.TestCase):
         self.font = self.place("Family-Regular.ttf", font=small_font())
 
     def place(self, name, font=None, data=None):
-        path = os.path.join(self.folder, name) if isinstance(name, str) else os.path.join(os.fsencode(self.folder), name)
-        if font is not None:
-            font.save(path)
-        else:
-            with open(path, "wb") as out:
-                out.write(data)
-        return path
+        folder = self.folder if isinstance(name, str) else os.fsencode(self.folder)
+        return fixtures.write(os.path.join(folder, name), font, data)
 
     def run_importer(self, *arguments, python=(sys.executable,), before=None, stdout=subprocess.PIPE):
         return subprocess.run(list(python) + [IMPORTER] + list(arguments), stdout=stdout, stderr=subprocess.PIPE,
