@@ -213,16 +213,16 @@ def fallback_marks(glyphs, master, x_height, candidates):
     ink = Outlines(glyphs, master)
     marks = {}
 
-    def add(name, place):
-        marks[name] = place
+    def by_own_ink(name):
+        bounds = ink.bounds(name)
+        return _place((bounds[1] + bounds[3]) / 2, x_height)
 
     def unknown(name):
         return name in candidates and name not in marks and glyphs[name].info.category is None
 
     for name in candidates:
-        bounds = ink.bounds(name)
-        if glyphs[name].info.category == "Mark" and bounds is not None:
-            add(name, _place((bounds[1] + bounds[3]) / 2, x_height))
+        if glyphs[name].info.category == "Mark" and ink.bounds(name) is not None:
+            marks[name] = by_own_ink(name)
     # The only component of a mark draws the mark (repeatedly: it may itself be such a composite).
     changed = True
     while changed:
@@ -232,9 +232,8 @@ def fallback_marks(glyphs, master, x_height, candidates):
             if layer is None or layer.paths or len(layer.components) != 1:
                 continue
             base = layer.components[0].base
-            bounds = ink.bounds(base)
-            if unknown(base) and bounds is not None:
-                add(base, _place((bounds[1] + bounds[3]) / 2, x_height))
+            if unknown(base) and ink.bounds(base) is not None:
+                marks[base] = by_own_ink(base)
                 changed = True
     for glyph in glyphs.values():
         layer = glyph.layers.get(master)
@@ -247,9 +246,9 @@ def fallback_marks(glyphs, master, x_height, candidates):
             if placed is None or under is None or not _sits_over(placed, under):
                 continue
             if placed[1] >= x_height:
-                add(component.base, "top")
+                marks[component.base] = "top"
             elif placed[3] <= 0:
-                add(component.base, "bottom")
+                marks[component.base] = "bottom"
     return {name: (place, ink.bounds(name)) for name, place in marks.items()}
 
 
