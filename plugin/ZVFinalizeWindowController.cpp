@@ -272,7 +272,7 @@ std::optional<double> ZVFinalizeWindowController::limitInKilobytes(const std::st
     if (text.find_first_not_of(" \t") == std::string::npos)
         return 0.0;
     const std::optional<double> kb = wholeNumber(text);
-    if (!kb || *kb < 0)
+    if (!kb || !(*kb > 0))
         return std::nullopt;
     return *kb;
 }
@@ -283,7 +283,8 @@ void ZVFinalizeWindowController::storeLimit() const {
         font->removeUserDataForKey(zvuserdata::kKerningWeightLimit);
         return;
     }
-    const double bytes = std::round(limitKB_ * 1000);
+    // The limit the run used (at least one byte), so that the field shows it again next time.
+    const double bytes = static_cast<double>(kerning_size_limit(limitKB_));
     const double top = static_cast<double>(std::numeric_limits<std::int64_t>::max());
     font->setUserData(PlistValue(bytes >= top ? std::numeric_limits<std::int64_t>::max()
                                               : static_cast<std::int64_t>(bytes)),

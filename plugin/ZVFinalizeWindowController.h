@@ -83,7 +83,8 @@ class ZVFinalizeWindowController : public NSWindowController, public NSWindowDel
     /// trailing zeros (1500 → "1.5").
     static std::string kilobytesText(std::int64_t bytes);
     /// The limit a field's text asks for in kB: 0 (no limit) for an empty field, nothing for a
-    /// text that is not a number of kB at least 0 ("1,5", "50 kB", "-2").
+    /// text that is not a number of kB above 0 ("1,5", "50 kB", "-2", "0": no kerning fits in
+    /// nothing, and no limit is written by leaving the field empty).
     static std::optional<double> limitInKilobytes(const std::string &text);
     /// A number of pairs with its thousands apart (23271 → "23 271").
     static std::string pairCountText(std::size_t n);

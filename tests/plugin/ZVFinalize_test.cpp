@@ -772,15 +772,15 @@ TEST_F(Finalize, WindowSettings) {
     EXPECT_TRUE(p().window()->isVisible());
 }
 
-// A limit the run cannot read refuses the run with a word in the window and leaves the stored
-// limit; an empty field still means no limit.
+// A limit the run cannot read, or one that nothing fits in, refuses the run with a word in the
+// window and leaves the stored limit; an empty field still means no limit.
 TEST_F(Finalize, ALimitThatIsNotANumberRefusesTheRun) {
     GSDocument &doc = startKernedFont("Limit", 2);
     GSFont &font = *doc.font();
     font.setUserData(PlistValue(std::int64_t{1500}), zvuserdata::kKerningWeightLimit);
     const auto before = effectiveKerning(font, masterId(doc, 1));
     finalizeWindow([&](ZVFinalizeWindowController &w) {
-        for (const char *text : {"1,5", "50 kB", "-2"}) {
+        for (const char *text : {"1,5", "50 kB", "-2", "0"}) {
             SCOPED_TRACE(text);
             gesture::click(*w.kerningSizeTextField);
             gesture::typeText(*w.kerningSizeTextField, text);
@@ -810,7 +810,9 @@ TEST_F(Finalize, ALimitThatIsNotANumberRefusesTheRun) {
 TEST(FinalizeWindow, TheLimitFieldReadsKilobytesOrNothing) {
     const std::pair<const char *, std::optional<double>> cases[] = {{"", 0.0},
                                                                     {"   ", 0.0},
-                                                                    {"0", 0.0},
+                                                                    {"0", std::nullopt},
+                                                                    {"-0", std::nullopt},
+                                                                    {"0.0001", 0.0001},
                                                                     {"1.5", 1.5},
                                                                     {" 2 ", 2.0},
                                                                     {"1,5", std::nullopt},
