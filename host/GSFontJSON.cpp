@@ -1,6 +1,7 @@
 // The reader: a SAX pass builds ordered property-list values (the generic JSON tree keeps key
 // order and refuses duplicates), then a checked walk turns them into the model.
 #include "host/GSFontJSON.h"
+#include "platform/UTF8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -71,10 +72,14 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     bool parse_error(std::size_t position, const std::string &,
                      const nlohmann::detail::exception &ex) override {
         if (error.empty()) {
+            // The parser's words after its own place ("... column 9: syntax error while parsing
+            // value - invalid string: ill-formed UTF-8 byte; last read: ..."): what was wrong.
             std::string what = ex.what();
-            const auto colon = what.rfind(": ");
+            const auto dash = what.find(" - "), colon = what.rfind(": ");
             error = path() + " (byte " + std::to_string(position) + "): invalid JSON: " +
-                    (colon == std::string::npos ? what : what.substr(colon + 2));
+                    (dash != std::string::npos    ? what.substr(dash + 3)
+                     : colon != std::string::npos ? what.substr(colon + 2)
+                                                  : what);
         }
         return false;
     }
@@ -730,18 +735,21 @@ std::unique_ptr<GSFont> readFont(const PlistValue &rootValue) {
 
 } // namespace
 
+// Every message of the reader passes here: what it echoes of the file (a name, a key, the text
+// the JSON parser last read) may be anything, and is shown escaped where it is not UTF-8.
 GSFontReadResult readFontJSON(std::string_view text) {
     GSFontReadResult result;
     TreeBuilder builder;
     const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
     if (!parsed) {
-        result.error = builder.error.empty() ? "$: invalid JSON" : builder.error;
+        result.error = zv_utf8::escapeInvalid(builder.error.empty() ? "$: invalid JSON"
+                                                                     : builder.error);
         return result;
     }
     try {
         result.font = readFont(builder.root);
     } catch (const ReadError &e) {
-        result.error = e.message;
+        result.error = zv_utf8::escapeInvalid(e.message);
     }
     return result;
 }
@@ -750,13 +758,13 @@ GSFontReadResult readFontJSONFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         GSFontReadResult r;
-        r.error = path + ": cannot be opened";
+        r.error = zv_utf8::escapeInvalid(path) + ": cannot be opened";
         return r;
     }
     std::ostringstream text;
     text << in.rdbuf();
     GSFontReadResult r = readFontJSON(text.str());
     if (!r)
-        r.error = path + ": " + r.error;
+        r.error = zv_utf8::escapeInvalid(path) + ": " + r.error;
     return r;
 }

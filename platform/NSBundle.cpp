@@ -30,17 +30,26 @@ std::shared_ptr<const NSBundle> NSBundle::bundleWithPath(const std::string &path
     if (path.empty() || !fs::is_directory(path, ec))
         return nullptr;
     PlistDictionary info;
+    std::optional<std::string> problem;
     const fs::path infoFile = fs::path(path) / "Contents" / "Info.plist";
     if (fs::exists(fs::symlink_status(infoFile, ec))) {
-        // Something there that is no regular file, or cannot be read, makes no bundle.
-        const std::optional<std::string> text = zv_files::readRegularFile(infoFile);
-        if (!text)
-            return nullptr;
-        if (auto plist = NSPropertyListSerialization::propertyListWithData(*text))
-            if (const PlistDictionary *d = plist->asDictionary())
-                info = *d;
+        // Something there that cannot be read gives no keys, and the bundle says why: its
+        // resources may still be there, and whoever runs with it must not take it for a bundle
+        // that simply has none.
+        std::string why;
+        if (const std::optional<std::string> text = zv_files::readRegularFile(infoFile, &why)) {
+            const std::optional<PlistValue> plist =
+                NSPropertyListSerialization::propertyListWithData(*text, &why);
+            if (plist && plist->asDictionary())
+                info = *plist->asDictionary();
+            else
+                problem = infoFile.string() + " is no property-list dictionary" +
+                          (plist ? std::string() : ": " + why);
+        } else {
+            problem = infoFile.string() + " cannot be read: " + why;
+        }
     }
-    return std::make_shared<const NSBundle>(path, std::move(info));
+    return std::make_shared<const NSBundle>(path, std::move(info), std::move(problem));
 }
 
 void NSBundle::registerBundleForClass(const std::string &className,

@@ -11,9 +11,10 @@
 class NSBundle {
   public:
     /// The bundle at the folder `path`, or nullptr when there is no folder there. Its
-    /// Contents/Info.plist is read now: a missing one, or one that is no property-list
-    /// dictionary, gives an empty dictionary; one that is no regular file (a folder, a named
-    /// pipe) or cannot be read to its end gives no bundle.
+    /// Contents/Info.plist is read now: a missing one gives an empty dictionary; so does one that
+    /// cannot be read (no regular file, such as a folder or a named pipe, which is never waited
+    /// on; a file that cannot be read to its end) or is no property-list dictionary, and
+    /// infoPlistProblem says why.
     static std::shared_ptr<const NSBundle> bundleWithPath(const std::string &path);
 
     /// Records `bundle` as the one that holds the class named `className` (the application does
@@ -28,6 +29,9 @@ class NSBundle {
     const std::string &bundlePath() const { return path_; }
     /// The keys of Contents/Info.plist.
     const PlistDictionary &infoDictionary() const { return info_; }
+    /// Why Contents/Info.plist is there but gave no keys ("…/Contents/Info.plist cannot be read:
+    /// Is a directory"), or nothing.
+    const std::optional<std::string> &infoPlistProblem() const { return infoProblem_; }
     /// The value of Info.plist's `key`, or nullptr.
     const PlistValue *objectForInfoDictionaryKey(const std::string &key) const {
         return info_.objectForKey(key);
@@ -41,10 +45,11 @@ class NSBundle {
     /// The image resource `name` (a PNG, TIFF or JPEG file of that name), or nullptr.
     std::shared_ptr<NSImage> imageForResource(const std::string &name) const;
 
-    NSBundle(std::string path, PlistDictionary info)
-        : path_(std::move(path)), info_(std::move(info)) {}
+    NSBundle(std::string path, PlistDictionary info, std::optional<std::string> infoProblem = {})
+        : path_(std::move(path)), info_(std::move(info)), infoProblem_(std::move(infoProblem)) {}
 
   private:
     std::string path_;
     PlistDictionary info_;
+    std::optional<std::string> infoProblem_;
 };

@@ -1,4 +1,5 @@
-// UTF-8 checks shared by the property-list reader and writer.
+// UTF-8 checks shared by the property-list reader and writer, and the escaping of bytes that are
+// not UTF-8 in messages.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +50,27 @@ inline std::size_t firstInvalid(std::string_view s) {
         i += n;
     }
     return std::string_view::npos;
+}
+
+/// `s` with every byte that is not part of well-formed UTF-8 written as \xHH (upper-case hex),
+/// the rest as it is: what a message shows of bytes from outside (a file, a path, a command
+/// line), so that it never carries bytes a terminal or a reader of the message cannot take.
+inline std::string escapeInvalid(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t n = sequenceLength(s, i)) {
+            out.append(s, i, n);
+            i += n;
+            continue;
+        }
+        constexpr char hex[] = "0123456789ABCDEF";
+        const auto b = static_cast<unsigned char>(s[i++]);
+        out += "\\x";
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
 }
 
 /// Appends the UTF-8 form of the code point `cp` (at most U+10FFFF, no surrogate).

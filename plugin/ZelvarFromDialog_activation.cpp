@@ -32,6 +32,8 @@ void ZelvarFromDialog::activateZV_2() {
     if (!bridge || !bridge->gsfont())
         return;
     bridge->initZVfont();
+    // Before anything runs on what they would have given.
+    showUnreadableResources();
     if (!bridge->font_is_untouched()) {
         bridge->initNonAutokerning();
         if (!checkForFail()) {

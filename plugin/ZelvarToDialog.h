@@ -132,6 +132,9 @@ class ZelvarToDialog : public NSWindowController,
     /// Shows, in one alert, what the bridge found since it last showed it and could not use of
     /// the font's stored state (each notice once); nothing when there is nothing new.
     void showMasterNotices();
+    /// Shows, in one alert, what of the plug-in's own files (its Info.plist, pair frequencies,
+    /// default groups) is there but cannot be read; nothing when every one reads or is absent.
+    void showUnreadableResources();
     /// Message buttons.
     void messageCloseButtonclicked(const void *sender);
     void messageShowButtonClicked(const void *sender);

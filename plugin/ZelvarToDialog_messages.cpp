@@ -2,6 +2,7 @@
 
 #include "plugin/ZelvarToDialog.h"
 
+#include "bridge/ZVResources.h"
 #include "host/GSDocument.h"
 #include "host/GSFont.h"
 #include "platform/NSAlert.h"
@@ -108,21 +109,36 @@ void ZelvarToDialog::setFeedback() {
     setEditingEnabled(f.type < ZVfeedback::reworking_existing);
 }
 
-void ZelvarToDialog::showMasterNotices() {
-    if (!_zvdata)
-        return;
-    const std::vector<ZVmasterNotice> notices = _zvdata->takeNewMasterNotices();
-    if (notices.empty())
+namespace {
+
+// One alert with the plug-in's logo: its heading, then each of `texts` as a paragraph.
+void showNotices(const std::string &heading, const std::vector<std::string> &texts) {
+    if (texts.empty())
         return;
     std::string text;
-    for (const ZVmasterNotice &n : notices)
-        text += (text.empty() ? "" : "\n\n") + n.text;
+    for (const std::string &t : texts)
+        text += (text.empty() ? "" : "\n\n") + t;
     NSAlert alert;
-    alert.setMessageText("Zelvar could not use everything this font stores.");
+    alert.setMessageText(heading);
     alert.setInformativeText(text);
     alert.setIcon(ZVVersionChecker::zv()->pluginLogo());
     alert.addButtonWithTitle("OK");
     alert.runModal();
+}
+
+} // namespace
+
+void ZelvarToDialog::showMasterNotices() {
+    if (!_zvdata)
+        return;
+    std::vector<std::string> texts;
+    for (const ZVmasterNotice &n : _zvdata->takeNewMasterNotices())
+        texts.push_back(n.text);
+    showNotices("Zelvar could not use everything this font stores.", texts);
+}
+
+void ZelvarToDialog::showUnreadableResources() {
+    showNotices("Zelvar could not read some of its own files.", ZVunreadableResources());
 }
 
 void ZelvarToDialog::messageCloseButtonclicked(const void *) {

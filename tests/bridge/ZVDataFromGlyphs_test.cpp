@@ -3,6 +3,8 @@
 #include "bridge/ZVResources.h"
 #include "bridge_fixture.h"
 #include "platform/NSBundle.h"
+#include "temp_folder.h"
+#include "unreadable_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +234,33 @@ TEST(BridgeObject, EngineBuildFollowsTheFontAndRunsOnce) {
     EXPECT_EQ(lone.get_zvfont()->masters.size(), 1u);
     EXPECT_EQ(lone.get_zvfont()->current_master_index, -1);
     EXPECT_FALSE(lone.hasRunningMaster());
+}
+
+// A resource of the bundle that is there but cannot be read is named with the reason; one that
+// is merely absent, or a plug-in without a bundle, is not.
+TEST(BridgeObject, ResourcesThatCannotBeReadAreNamed) {
+    namespace fs = std::filesystem;
+    struct Registered {
+        std::shared_ptr<const NSBundle> bundle = NSBundle::bundleForClass(ZVPluginClassName);
+        ~Registered() { NSBundle::registerBundleForClass(ZVPluginClassName, bundle); }
+    } registered;
+    zvtest::TempFolder folder;
+    const fs::path resources = folder.path() / "Contents" / "Resources";
+    fs::create_directories(resources);
+    NSBundle::registerBundleForClass(ZVPluginClassName, NSBundle::bundleWithPath(folder.path().string()));
+    EXPECT_EQ(ZVunreadableResources(), std::vector<std::string>{}) << "absent";
+    for (const auto &[what, path] : zvtest::unreadable_paths()) {
+        SCOPED_TRACE(what);
+        const fs::path frequencies = resources / "pair_frequencies.txt";
+        fs::remove(frequencies);
+        fs::create_symlink(path, frequencies);
+        const std::vector<std::string> said = ZVunreadableResources();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].rfind(frequencies.string() + " cannot be read: ", 0), 0u) << said[0];
+        EXPECT_EQ(said[0].substr(said[0].size() - 46), "; Zelvar goes on without its pair frequencies.");
+    }
+    NSBundle::registerBundleForClass(ZVPluginClassName, nullptr);
+    EXPECT_EQ(ZVunreadableResources(), std::vector<std::string>{}) << "no bundle";
 }
 
 TEST(BridgeObject, WithoutItsBundleTheEngineHasNoPairFrequencies) {

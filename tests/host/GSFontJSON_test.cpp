@@ -1,4 +1,5 @@
 #include "host/GSFontJSON.h"
+#include "platform/UTF8.h"
 #include "host/JSONText.h"
 #include "host/testing/GSFontBuilder.h"
 
@@ -300,13 +301,24 @@ TEST(FontJSON, BadAndHostileFilesAreRefusedNamingThePlace) {
         {"bad unicode", replaced(good, R"(["0048"])", R"(["48"])"), "$.glyphs[0].unicodes[0]"},
         {"deep nesting", replaced(good, R"("userData":{})", R"("userData":{"x":)" + deep),
          "nested deeper than 64 levels"},
+        // What the message echoes of bytes that are not UTF-8 is escaped.
+        {"name not UTF-8", replaced(good, R"("name":"Hbar")", "\"name\":\"H\xff\xfe" "bar\""),
+         "$.glyphs[1].name (byte "},
+        {"key not UTF-8", replaced(good, R"("userData":{})", "\"userData\":{\"\xc3(\":1}"),
+         "\\xC3("},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const GSFontReadResult r = readFontJSON(c.text);
         EXPECT_FALSE(r);
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        EXPECT_EQ(zv_utf8::firstInvalid(r.error), std::string::npos) << r.error;
     }
+    EXPECT_NE(readFontJSON(replaced(good, R"("name":"Hbar")", "\"name\":\"H\xff\xfe" "bar\""))
+                  .error.find("ill-formed UTF-8 byte; last read: '\"H\\xFF'"),
+              std::string::npos);
+    EXPECT_EQ(readFontJSONFile("/no such folder/Caf\xe9.json").error,
+              "/no such folder/Caf\\xE9.json: cannot be opened");
 }
 
 TEST(FontJSON, ComponentCyclesAreRefused) {

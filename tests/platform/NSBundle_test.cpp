@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -80,17 +81,40 @@ TEST(NSBundle, MissingResourcesAndForeignPathsFindNothing) {
     EXPECT_EQ(NSBundle::bundleWithPath(""), nullptr);
 }
 
-// An Info.plist that is no regular file (a folder, a named pipe) makes no bundle, without waiting
-// or throwing.
-TEST(NSBundle, AnInfoPlistThatIsNoFileMakesNoBundle) {
+// An Info.plist that cannot be read (a folder, a named pipe, not a property list) gives a bundle
+// without keys, without waiting or throwing, and the bundle says why; its resources stay usable.
+TEST(NSBundle, AnInfoPlistThatCannotBeReadGivesNoKeysAndSaysWhy) {
     zvtest::TempFolder dir;
     const fs::path info = dir.path() / "Contents" / "Info.plist";
-    fs::create_directories(info.parent_path());
-    fs::create_directory(info);
-    EXPECT_EQ(NSBundle::bundleWithPath(dir.path().string()), nullptr);
-    fs::remove(info);
-    ASSERT_EQ(::mkfifo(info.c_str(), 0600), 0);
-    EXPECT_EQ(NSBundle::bundleWithPath(dir.path().string()), nullptr);
+    fs::create_directories(dir.path() / "Contents" / "Resources");
+    std::ofstream(dir.path() / "Contents" / "Resources" / "default_groups.txt") << "Round\n\to\n";
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        std::string problem;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directory(info); }, info.string() + " cannot be read: Is a directory"},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(info.c_str(), 0600), 0); },
+         info.string() + " cannot be read: it is not a regular file"},
+        {"no property list", [&] { std::ofstream(info) << "CFBundleVersion = 3;\n"; },
+         info.string() + " is no property-list dictionary: "},
+        {"an array", [&] { std::ofstream(info) << "<plist><array/></plist>"; },
+         info.string() + " is no property-list dictionary"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(info);
+        c.make();
+        const auto bundle = NSBundle::bundleWithPath(dir.path().string());
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_EQ(bundle->infoDictionary().count(), 0u);
+        ASSERT_TRUE(bundle->infoPlistProblem());
+        EXPECT_EQ(bundle->infoPlistProblem()->rfind(c.problem, 0), 0u) << *bundle->infoPlistProblem();
+        EXPECT_TRUE(bundle->pathForResource("default_groups", "txt"));
+    }
+    fs::remove_all(info); // none at all is no problem
+    EXPECT_EQ(NSBundle::bundleWithPath(dir.path().string())->infoPlistProblem(), std::nullopt);
+    EXPECT_EQ(NSBundle::bundleWithPath(ZV_BUNDLE3_DIR)->infoPlistProblem(), std::nullopt);
 }
 
 TEST(NSBundle, BundleForClassAnswersTheRegisteredOne) {

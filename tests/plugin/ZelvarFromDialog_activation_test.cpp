@@ -1,6 +1,7 @@
 // Activation: from a font bound to the dialog to a font whose masters all run in the engine.
 #include "plugin_fixture.h"
 
+#include "bridge/ZVResources.h"
 #include "bridge/ZVUserData.h"
 #include "platform/NSOperationQueue.h"
 
@@ -57,6 +58,33 @@ TEST_F(PluginTest, AFontWithoutKerningAsksForTenPairs) {
         EXPECT_TRUE(hasModels(m)) << m->name();
     EXPECT_EQ(*doc.font()->userDataForKey("ZelvarVersion"), PlistValue("1.40"));
     EXPECT_FALSE(p().separatorLine0->isHidden());
+}
+
+// Files of the plug-in's bundle that are there but cannot be read are named to the designer as
+// the engine is built; the activation goes on without them.
+TEST_F(PluginTest, FilesOfTheBundleThatCannotBeReadAreNamedAtActivation) {
+    namespace fs = std::filesystem;
+    zvtest::TempFolder folder;
+    const fs::path bundle = folder.path() / "Zelvar.bundle";
+    const fs::path resources = bundle / "Contents" / "Resources";
+    fs::create_directories(bundle / "Contents");
+    fs::copy(fs::path(ZV_BUNDLE_DIR) / "Contents" / "Resources", resources,
+             fs::copy_options::recursive);
+    fs::remove(resources / "default_groups.txt");
+    fs::create_directory(resources / "default_groups.txt");
+    NSBundle::registerBundleForClass(ZVPluginClassName, NSBundle::bundleWithPath(bundle.string()));
+    NSAlertScript::expect("Zelvar could not read some of its own files.", "OK");
+    preKerned().open("Kerned").textTool();
+    openDialog();
+    settle();
+    registerTestBundle();
+    ASSERT_EQ(NSAlertScript::log().size(), 1u);
+    EXPECT_EQ(NSAlertScript::log()[0].informative,
+              (resources / "default_groups.txt").string() +
+                  " cannot be read: Is a directory; Zelvar goes on without its default special "
+                  "spacing groups.");
+    EXPECT_EQ(p().messageLabel->stringValue(),
+              "This font already has kerning. Would you like to ...");
 }
 
 TEST_F(PluginTest, AFontWithKerningIsErasedOnRequest) {
