@@ -1,6 +1,7 @@
 #include "ZVcommandLine.h"
 
 #include "platform/NSBundle.h"
+#include "platform/UTF8.h"
 
 #include <algorithm>
 #include <array>
@@ -36,7 +37,7 @@ void ZVcommandLine::bundleOption(std::string &path) {
 bool ZVcommandLine::refusesFont(const std::string &path, std::FILE *err) const {
     const std::optional<std::string> why = ZVfontFileNotJSON(path);
     if (why)
-        std::fprintf(err, "%s: %s\n", program_.c_str(), why->c_str());
+        ZVsay(program_, *why, err);
     return why.has_value();
 }
 
@@ -86,6 +87,10 @@ std::optional<int> ZVcommandLine::parse(int argc, const char *const *argv, std::
                 *o->flag = true;
             } else if (i + 1 < argc) {
                 *o->value = argv[++i];
+                // An empty value would be taken for the option left out (no file written, the
+                // default used) after the whole run: it is a mistake on the line.
+                if (o->value->empty() && !mistake)
+                    mistake = a + " needs " + o->valueName + ", not an empty word";
             } else if (!mistake) {
                 mistake = a + " needs " + o->valueName;
             }
@@ -103,8 +108,8 @@ std::optional<int> ZVcommandLine::parse(int argc, const char *const *argv, std::
         return 0;
     }
     if (mistake) {
-        std::fprintf(err, "%s: %s\n%s\n(%s --help lists the options)\n", program_.c_str(),
-                     mistake->c_str(), usage().c_str(), program_.c_str());
+        ZVsay(program_, *mistake + "\n" + usage() + "\n(" + program_ + " --help lists the options)",
+              err);
         return 2;
     }
     if (versionAsked) {
@@ -114,6 +119,10 @@ std::optional<int> ZVcommandLine::parse(int argc, const char *const *argv, std::
     return std::nullopt;
 }
 
+void ZVsay(const std::string &program, const std::string &message, std::FILE *err) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), zv_utf8::escapeInvalid(message).c_str());
+}
+
 std::string ZVpluginVersionText(const std::string &bundlePath) {
     const std::shared_ptr<const NSBundle> bundle = NSBundle::bundleWithPath(bundlePath);
     auto key = [&](const char *name) -> std::string {
@@ -121,6 +130,8 @@ std::string ZVpluginVersionText(const std::string &bundlePath) {
         return v && v->asString() ? *v->asString() : std::string();
     };
     const std::string version = key("CFBundleShortVersionString"), build = key("CFBundleVersion");
+    if (version.empty() && bundle && bundle->infoPlistProblem())
+        return "Zelvar (" + *bundle->infoPlistProblem() + ")";
     if (version.empty())
         return "Zelvar (the plug-in bundle " + bundlePath + " names no version)";
     return "Zelvar " + version + (build.empty() ? "" : " (build " + build + ")");

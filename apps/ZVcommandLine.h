@@ -18,7 +18,8 @@ class ZVcommandLine {
 
     /// An option without a value: `given` becomes true when it is on the line.
     void flag(std::string name, std::string help, bool &given);
-    /// An option with a value (`--name VALUE`): the value lands in `value`.
+    /// An option with a value (`--name VALUE`): the value lands in `value`; an empty VALUE is a
+    /// mistake.
     void option(std::string name, std::string valueName, std::string help, std::string &value);
     /// A word that is not an option, in the order of the calls; each may be left out.
     void argument(std::string valueName, std::string help, std::string &value);
@@ -52,6 +53,11 @@ class ZVcommandLine {
     std::function<std::string()> version_;
     std::vector<Entry> options_, arguments_;
 };
+
+/// Says `message` on `err` after "`program`: ", with the bytes that are not UTF-8 escaped (\xHH):
+/// every program's failures and warnings are said through here, whatever paths, names or words
+/// of the command line they echo.
+void ZVsay(const std::string &program, const std::string &message, std::FILE *err = stderr);
 
 /// The plug-in's version as --version prints it ("Zelvar 0.1 (build 100)"), read from the bundle
 /// at `bundlePath`; says so when the bundle has none.

@@ -1,4 +1,5 @@
 #include "ZVdesigner.h"
+#include "ZVreport.h"
 
 #include "host/GSApplication.h"
 #include "host/GSEditViewController.h"
@@ -117,17 +118,6 @@ constexpr const char *kGestures[] = {
     "keys",        "key",     "answer",  "dismiss", "wait", "kerning",    "dump",
     "close",       "name-group", "finalize", "about"};
 
-/// A character as a message names it: "€" (U+20AC); a control character by its code alone.
-std::string characterName(char32_t c) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    if (c < 0x20 || c == 0x7F)
-        return code;
-    std::string text = "\"";
-    appendUTF8(text, c);
-    return text + "\" (" + code + ")";
-}
-
 void chooseTextTool(GSDocument &document) {
     GSWindowController &w = *document.windowController();
     for (std::size_t i = 0; i < w.toolInstances().size(); ++i)
@@ -234,7 +224,7 @@ void ZVdesigner::play(const std::string &line) {
         for (const char32_t c : decodeUTF8(font.charStringFromDisplayString(text)))
             if (c != U'\n' && !font.glyphForCharacter(c) && named.find(c) == std::u32string::npos) {
                 named += c;
-                out_ << "no glyph in the font for " << characterName(c) << ": it makes no pair\n";
+                out_ << "no glyph in the font for " << ZVcharacterName(c) << ": it makes no pair\n";
             }
     } else if (verb == "cursor") {
         argsCount(1);

@@ -2,13 +2,18 @@
 // messages in words, and how far new kerning lies from the kerning a font held before.
 #pragma once
 
+#include "ZVcommandLine.h"
+#include "bridge/ZVDataToGlyphs.h"
+#include "bridge/ZVResources.h"
 #include "bridge/ZVUserData.h"
 #include "engine/font/ZVfontMM.h"
 #include "host/GSFontMaster.h"
+#include "host/GSUnicodeText.h"
 #include "plugin/ZVFeedbackText.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +24,24 @@ inline std::string ZVpairName(const ZVfontMM &mm, ZVglyph_pair p) {
     const auto &names = mm.glyphsinfo._glyph_name_for_index;
     auto name = [&](std::uint16_t g) { return g < names.size() ? names[g] : std::string("-"); };
     return name(p.first) + "/" + name(p.second);
+}
+
+/// Says on standard error, each on a line after "`program`: ", what of the plug-in's bundle is
+/// there but cannot be read (see ZVunreadableResources).
+inline void ZVsayUnreadableResources(const char *program) {
+    for (const std::string &problem : ZVunreadableResources())
+        ZVsay(program, problem);
+}
+
+/// A character as a message names it: "€" (U+20AC); a control character by its code alone.
+inline std::string ZVcharacterName(char32_t c) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    if (c < 0x20 || c == 0x7F)
+        return code;
+    std::string text = "\"";
+    appendUTF8(text, c);
+    return text + "\" (" + code + ")";
 }
 
 /// An engine message with its words as the window's message area shows them (a message that
@@ -48,13 +71,12 @@ struct ZVkerningDistance {
     double tolerance = 0;      ///< font units
 };
 
-template <class Value>
-ZVkerningDistance ZVkerningDistanceOf(const std::map<ZVglyph_pair, float> &before,
-                                      const std::map<ZVglyph_pair, Value> &now,
-                                      double unitsPerEm) {
-    std::map<ZVglyph_pair, std::pair<double, double>> both;
+/// `before` and `now` map the same kind of pair to a value.
+template <class Before, class Now>
+ZVkerningDistance ZVkerningDistanceOf(const Before &before, const Now &now, double unitsPerEm) {
+    std::map<typename Before::key_type, std::pair<double, double>> both;
     for (const auto &[pair, v] : before)
-        both[pair].first = v;
+        both[pair].first = static_cast<double>(v);
     for (const auto &[pair, v] : now)
         both[pair].second = static_cast<double>(v);
     ZVkerningDistance d;
@@ -73,4 +95,31 @@ ZVkerningDistance ZVkerningDistanceOf(const std::map<ZVglyph_pair, float> &befor
     d.meanDifference = sum / n;
     d.percentWithin = 100.0 * static_cast<double>(within) / n;
     return d;
+}
+
+/// A master's flat kerning as the bridge writes it into the font: the whole number of every
+/// record it writes, keyed by glyph pair.
+inline std::map<ZVglyph_pair, int> ZVwrittenKerning(ZVfontMM &mm, const std::string &masterId,
+                                                    double unitsPerEm) {
+    std::map<ZVglyph_pair, int> out;
+    for (const auto &list : mm.get_single_master_flat_kerning(masterId).lists)
+        for (const ZVsimplepair &r : list)
+            if (const std::optional<int> v = ZVDataToGlyphs::writtenValue(r, unitsPerEm))
+                out[r.indices] = *v;
+    return out;
+}
+
+/// How far the kerning the bridge writes for a master lies from the font's kerning before
+/// (`before`, by glyph pair), over the pairs the engine holds a record for: one it writes nothing
+/// for counts as 0 (its entry goes); a pair of `before` it holds no record of keeps its entry and
+/// is left out.
+inline ZVkerningDistance ZVengineKerningDistance(const std::map<ZVglyph_pair, float> &before,
+                                                 ZVfontMM &mm, const std::string &masterId,
+                                                 double unitsPerEm) {
+    std::map<ZVglyph_pair, float> held;
+    for (const auto &list : mm.get_single_master_flat_kerning(masterId).lists)
+        for (const ZVsimplepair &r : list)
+            if (const auto it = before.find(r.indices); it != before.end())
+                held.insert(*it);
+    return ZVkerningDistanceOf(held, ZVwrittenKerning(mm, masterId, unitsPerEm), unitsPerEm);
 }

@@ -4,7 +4,9 @@
 #include "bridge/ZVResources.h"
 #include "bridge/ZVUserData.h"
 #include "host/GSApplication.h"
+#include "host/GSUnicodeText.h"
 #include "platform/NSRunLoop.h"
+#include "plugin/ZVGroupedKerningWriter.h"
 #include "version/ZVVersionChecker.h"
 
 #include <algorithm>
@@ -49,6 +51,111 @@ const char *statusWord(ZVfont::master_status s) {
     return "?";
 }
 
+// The pairs typed for the pairs road as the tab takes them (glyph names written /name), and what
+// the font has no glyph for: a name it lacks is left out, a line break in its place so that its
+// neighbours make no pair (the host would take it for its letters); a character without a glyph
+// makes no pair in the tab either. Blanks only part pairs: a font without them is not told.
+struct TypedPairs {
+    std::string text;
+    std::vector<std::string> notFound; ///< each once, in the order typed
+};
+
+TypedPairs typedPairs(const GSFont &font, const std::string &typed) {
+    TypedPairs out;
+    auto missing = [&](std::string what) {
+        if (std::find(out.notFound.begin(), out.notFound.end(), what) == out.notFound.end())
+            out.notFound.push_back(std::move(what));
+    };
+    std::string plain; // the text between names
+    auto flushPlain = [&] {
+        for (const char32_t c : decodeUTF8(plain))
+            if (c != U'\n' && c != U' ' && c != U'\t' && !font.glyphForCharacter(c))
+                missing(ZVcharacterName(c));
+        out.text += plain;
+        plain.clear();
+    };
+    for (std::size_t i = 0; i < typed.size();) {
+        if (typed[i] != '/') {
+            plain += typed[i++];
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < typed.size() && typed[end] != ' ' && typed[end] != '/' && typed[end] != '\n')
+            ++end;
+        if (end == i + 1) { // a slash alone is the character
+            plain += typed[i++];
+            continue;
+        }
+        flushPlain();
+        const std::string name = typed.substr(i, end - i);
+        if (font.glyphForName(name.substr(1))) {
+            out.text += font.charStringFromDisplayString(name + " ");
+        } else {
+            missing(name);
+            out.text += '\n';
+        }
+        i = end < typed.size() && typed[end] == ' ' ? end + 1 : end;
+    }
+    flushPlain();
+    return out;
+}
+
+// "/foo, "Ж" (U+0416), … (7 in all)": the first few of a list and its length.
+std::string someOf(const std::vector<std::string> &items) {
+    constexpr std::size_t shown = 5;
+    std::string text;
+    for (std::size_t i = 0; i < items.size() && i < shown; ++i)
+        text += (i ? ", " : "") + items[i];
+    if (items.size() > shown)
+        text += ", … (" + std::to_string(items.size()) + " in all)";
+    return text;
+}
+
+// What a master's kerning now holds against its kerning as the font was opened, entry by entry
+// (glyph and group keys alike): an entry with a value it did not have is written (replacing one
+// the font had when it had the pair), an entry of the font that is gone is removed, one with the
+// value it had is left as it was (also when a write gave it that same value).
+struct EntryCounts {
+    std::size_t written = 0, replaced = 0, removed = 0, kept = 0;
+};
+
+EntryCounts entryCounts(const GSMasterKerning &opened, const GSMasterKerning *now) {
+    EntryCounts c;
+    auto valueIn = [](const GSMasterKerning *k, const std::string &left,
+                      const std::string &right) -> const double * {
+        const GSKerningRow *row = k ? k->objectForKey(left) : nullptr;
+        return row ? row->objectForKey(right) : nullptr;
+    };
+    for (const auto &[left, row] : opened)
+        for (const auto &[right, value] : row) {
+            const double *v = valueIn(now, left, right);
+            if (!v)
+                ++c.removed;
+            else if (*v == value)
+                ++c.kept;
+            else
+                ++c.replaced;
+        }
+    if (now)
+        for (const auto &[left, row] : *now)
+            c.written += row.count();
+    c.written -= c.kept;
+    return c;
+}
+
+// A master's kerning as a text engine applies it: its glyph pairs by font positions.
+std::map<std::pair<std::size_t, std::size_t>, double> appliedKerning(const GSFont &font,
+                                                                     const std::string &masterId) {
+    std::map<std::pair<std::size_t, std::size_t>, double> out = effectiveKerning(font, masterId).pairs;
+    std::erase_if(out, [](const auto &entry) { return entry.second == GSNoKerningValue; });
+    return out;
+}
+
+std::size_t kernedPairs(const std::map<std::pair<std::size_t, std::size_t>, double> &applied) {
+    return static_cast<std::size_t>(std::count_if(
+        applied.begin(), applied.end(), [](const auto &entry) { return entry.second != 0; }));
+}
+
 } // namespace
 
 // What queued work shares with the session: it stays alive as long as any of that work, and
@@ -86,6 +193,15 @@ std::optional<std::vector<std::string>> ZVsession::startingAtFirstRefresh() cons
 std::optional<std::string> ZVsession::activate() {
     GSFont &font = *document_.font();
     ZVprogress *progress = options_.progress;
+    // The font as it was opened, before anything of the session writes into it: what the report
+    // counts the session's writes against.
+    std::map<std::string, ZVsessionMaster> opened;
+    for (const GSFontMaster *m : font.fontMasters()) {
+        ZVsessionMaster &o = opened[m->id()];
+        if (const GSMasterKerning *k = font.masterKerning(m->id(), 0))
+            o.opened = *k;
+        o.openedApplied = appliedKerning(font, m->id());
+    }
     bridge_ = std::make_shared<ZVDataToGlyphs>(&font);
     font.setTempData(bridge_, ZVDataFromGlyphs::ZVDataKey);
     // As the window opens: the update check, which also tells the plug-in its own version.
@@ -108,12 +224,14 @@ std::optional<std::string> ZVsession::activate() {
         const ZVfont &engine = mm.get_master(m->id());
         // A font set up earlier gives the engine no existing kerning: the kerning before is what
         // the font holds on the frequent pairs now, before the session writes its own.
-        if (engine.name == m->id())
-            masters_.push_back({m->id(), m->name(),
-                                bridge_->font_is_untouched()
-                                    ? engine.existing_pairs
-                                    : bridge_->existingKerningFromMaster(m),
-                                0, 0});
+        if (engine.name != m->id())
+            continue;
+        ZVsessionMaster master = std::move(opened[m->id()]);
+        master.id = m->id();
+        master.name = m->name();
+        master.existing = bridge_->font_is_untouched() ? engine.existing_pairs
+                                                       : bridge_->existingKerningFromMaster(m);
+        masters_.push_back(std::move(master));
     }
 
     if (!bridge_->font_is_untouched()) {
@@ -127,8 +245,10 @@ std::optional<std::string> ZVsession::activate() {
             bridge_->writeAllTrackingGroups();
         } else {
             road_ = "pairs";
-            bridge_->addStringToTab(font.charStringFromDisplayString(options_.pairs), false,
-                                    nullptr, true);
+            const TypedPairs typed = typedPairs(font, options_.pairs);
+            if (!typed.notFound.empty())
+                pairsNotFound_ = "not in the font, left out of the pairs: " + someOf(typed.notFound);
+            bridge_->addStringToTab(typed.text, false, nullptr, true);
             const std::vector<std::uint16_t> text = bridge_->textInTab();
             if (mm.pairs_in_text(text).size() < 10)
                 return std::string("Please type at least 10 pairs\nthat do NOT need kerning.");
@@ -304,30 +424,18 @@ void ZVsession::report(std::FILE *out) const {
         for (const ZVfeedback &fb : f.feedbacks.list)
             std::fprintf(out, "    - %s\n",
                          ZVmessageWords(fb, *bridge_, font.fontMasterForId(m.id), "      ").c_str());
-        // What the font holds now, against what it held before, on the engine's glyph pairs.
-        std::map<ZVglyph_pair, double> now;
-        if (const GSMasterKerning *k = font.masterKerning(m.id, 0))
-            for (const auto &[left, row] : *k)
-                for (const auto &[right, value] : row) {
-                    const std::uint16_t l = bridge_->zvIndexForId(left),
-                                        r = bridge_->zvIndexForId(right);
-                    if (l != PLXlibNamespaceForZV::ZV_NO_GLYPH &&
-                        r != PLXlibNamespaceForZV::ZV_NO_GLYPH)
-                        now[{l, r}] = value;
-                }
-        std::size_t kerned = 0, kernedBefore = 0;
-        for (const auto &[pair, v] : now)
-            kerned += v != 0;
-        for (const auto &[pair, v] : m.existing)
-            kernedBefore += v != 0;
-        std::fprintf(out, "  kerned pairs: %zu (of %zu written), kerned pairs before: %zu\n",
-                     kerned, now.size(), kernedBefore);
-        // The last write of the master: the engine's pairs over the font's own kerning.
-        if (const ZVkerningwrite *w = bridge_->lastKerningWrite(m.id))
-            std::fprintf(out,
-                         "  host entries: %zu of the engine's pairs written (%zu replacing the "
-                         "font's), %zu removed, %zu left as they were\n",
-                         w->written, w->replaced, w->removed, w->kept);
+        // The kerning as a text engine applies it, before and now, over every glyph pair an
+        // entry reaches in either.
+        const auto applied = appliedKerning(font, m.id);
+        std::fprintf(out,
+                     "  kerned pairs, as a text engine applies the kerning: %zu before, %zu after\n",
+                     kernedPairs(m.openedApplied), kernedPairs(applied));
+        // Every write of the session together: the font now against the font as it was opened.
+        const EntryCounts c = entryCounts(m.opened, font.masterKerning(m.id, 0));
+        std::fprintf(out,
+                     "  host entries: %zu of the engine's pairs written (%zu replacing the "
+                     "font's), %zu removed, %zu left as they were\n",
+                     c.written, c.replaced, c.removed, c.kept);
         if (const ZVbeyondAnEm &beyond = bridge_->pairsBeyondAnEm(m.id); beyond.count) {
             std::string named;
             for (const ZVglyph_pair &p : beyond.first)
@@ -337,13 +445,20 @@ void ZVsession::report(std::FILE *out) const {
             std::fprintf(out, "  left unkerned, kerned by an em or more: %zu pairs (%s)\n",
                          beyond.count, named.c_str());
         }
-        if (!m.existing.empty()) {
-            const ZVkerningDistance d = ZVkerningDistanceOf(m.existing, now, font.unitsPerEm());
+        auto distance = [&](const char *over, const ZVkerningDistance &d) {
             std::fprintf(out,
-                         "  against the kerning before: %zu pairs compared, mean |difference| "
-                         "%.2f units, %.1f%% within %.0f units\n",
-                         d.compared, d.meanDifference, d.percentWithin, d.tolerance);
-        }
+                         "  against the kerning before, over %s: %zu pairs compared, mean "
+                         "|difference| %.2f units, %.1f%% within %.0f units\n",
+                         over, d.compared, d.meanDifference, d.percentWithin, d.tolerance);
+        };
+        // Where the engine wrote the master: its own pairs, the font's values on them before
+        // against what it wrote (the re-work road's figure).
+        if (bridge_->lastKerningWrite(m.id))
+            distance("the engine's pairs",
+                     ZVengineKerningDistance(m.existing, mm, m.id, font.unitsPerEm()));
+        distance("the whole kerning as a text engine applies it (glyph pair, else glyph–class, "
+                 "class–glyph, class–class)",
+                 ZVkerningDistanceOf(m.openedApplied, applied, font.unitsPerEm()));
         std::fprintf(out, "  time: start-up %.0f ms, kerning and writing %.0f ms\n", m.startMs,
                      m.kernMs);
     }

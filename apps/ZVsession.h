@@ -6,6 +6,7 @@
 
 #include "ZVprogress.h"
 #include "bridge/ZVDataToGlyphs.h"
+#include "host/GSKerning.h"
 #include "platform/NSOperationQueue.h"
 
 #include <chrono>
@@ -29,6 +30,10 @@ struct ZVsessionOptions {
 struct ZVsessionMaster {
     std::string id, name;
     std::map<ZVglyph_pair, float> existing; ///< the font's kerning before, on the frequent pairs
+    GSMasterKerning opened; ///< every kerning entry of the master as the font was opened
+    /// Its kerning as the font was opened, as a text engine applies it (glyph pairs by their
+    /// positions in the font, with their effective values).
+    std::map<std::pair<std::size_t, std::size_t>, double> openedApplied;
     double startMs = 0;                     ///< its start-up: the engine's first pass
     double kernMs = 0;                      ///< kerning every frequent pair and writing it
 };
@@ -56,7 +61,8 @@ class ZVsession {
     void close();
 
     /// Prints per master what the bridge could not use of the font's stored state and what the
-    /// engine did (models, messages, kerned pairs, against the kerning before, time).
+    /// engine did (models, messages, kerned pairs, the font's entries written, removed and left,
+    /// how far the kerning lies from the kerning as the font was opened, time).
     void report(std::FILE *out) const;
 
     const std::shared_ptr<ZVDataToGlyphs> &bridge() const { return bridge_; }
@@ -64,6 +70,9 @@ class ZVsession {
     /// How the font was started: "re-work", "pairs" or "stored".
     const std::string &road() const { return road_; }
     const std::vector<ZVsessionMaster> &masters() const { return masters_; }
+    /// On the pairs road, the glyph names and characters of the typed pairs the font has no
+    /// glyph for (the first few, and how many when there are more); empty when none.
+    const std::string &pairsNotFound() const { return pairsNotFound_; }
     /// The frequent pairs the engine kerns.
     std::size_t frequentPairCount() const { return frequent_.size(); }
     /// Whether the start-up's last step has run.
@@ -84,6 +93,7 @@ class ZVsession {
     std::unique_ptr<NSOperationQueue> queue_;
     std::shared_ptr<NSOperation> final_;
     std::string road_;
+    std::string pairsNotFound_;
     std::vector<ZVsessionMaster> masters_;
     std::vector<ZVglyph_pair> frequent_;
 };

@@ -3,6 +3,7 @@
 // for the small font drawn in code. --help lists the options.
 #include "ZVcommandLine.h"
 #include "bridge/ZVDataFromGlyphs.h"
+#include "bridge/ZVResources.h"
 #include "demo_font.h"
 #include "engine/geometry/ZVglyphs.h"
 #include "host/GSFontJSON.h"
@@ -65,7 +66,7 @@ int runFont(const std::string &path, const std::string &groups_path) {
     auto start = std::chrono::steady_clock::now();
     const GSFontReadResult read = readFontJSONFile(path);
     if (!read) {
-        std::fprintf(stderr, "zelvar: %s\n", read.error.c_str());
+        ZVsay("zelvar", read.error);
         return 1;
     }
     GSFont &font = *read.font;
@@ -125,6 +126,9 @@ int main(int argc, char **argv) {
               demo);
     if (const std::optional<int> status = line.parse(argc, argv))
         return *status;
+    if (const std::optional<std::string> why =
+            ZVwhyUnreadable(demo && !font_path.empty() ? font_path : groups_path))
+        ZVsay("zelvar", *why + "; the glyphs go without special spacing groups");
     if (demo)
         return runDemo(font_path.empty() ? groups_path : font_path);
     if (font_path.empty()) {

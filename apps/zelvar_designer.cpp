@@ -6,6 +6,7 @@
 // --help lists the options.
 #include "ZVcommandLine.h"
 #include "ZVdesigner.h"
+#include "ZVreport.h"
 
 #include "bridge/ZVResources.h"
 #include "host/GSApplication.h"
@@ -47,7 +48,7 @@ int main(int argc, char **argv) {
     } else {
         std::ifstream in(scriptPath);
         if (!in) {
-            std::fprintf(stderr, "zelvar_designer: cannot read the script %s\n", scriptPath.c_str());
+            ZVsay("zelvar_designer", "cannot read the script " + scriptPath);
             return 1;
         }
         std::ostringstream text;
@@ -56,6 +57,7 @@ int main(int argc, char **argv) {
     }
 
     NSBundle::registerBundleForClass(ZVPluginClassName, NSBundle::bundleWithPath(bundlePath));
+    ZVsayUnreadableResources("zelvar_designer");
     GSApplication::installMainMenu();
     GSApplication &app = GSApplication::sharedApplication();
     ZVprogress progress(stderr);
@@ -63,7 +65,7 @@ int main(int argc, char **argv) {
     std::string error;
     GSDocument *document = app.openDocumentWithContentsOfFile(fontPath, &error);
     if (!document) {
-        std::fprintf(stderr, "zelvar_designer: %s\n", error.c_str());
+        ZVsay("zelvar_designer", error);
         return 1;
     }
     std::printf("%s: %zu glyphs, %zu masters; %u cores\n", document->displayName().c_str(),
@@ -82,7 +84,7 @@ int main(int argc, char **argv) {
     const bool ok = designer.run(script, &error);
     std::cout.flush();
     if (!ok) {
-        std::fprintf(stderr, "zelvar_designer: %s\n", error.c_str());
+        ZVsay("zelvar_designer", error);
         return 1;
     }
     return 0;

@@ -35,7 +35,7 @@ void report(ZVreworkRoad &road, const ZVreworkMaster &m, double units_per_em) {
     std::size_t kerned = 0;
     for (const auto &[pair, v] : now)
         kerned += v != 0;
-    const ZVkerningDistance d = ZVkerningDistanceOf(m.existing, now, units_per_em);
+    const ZVkerningDistance d = ZVengineKerningDistance(m.existing, mm, m.id, units_per_em);
     std::printf("  kerned pairs: %zu (of %zu written), existing kerned pairs: %zu\n", kerned,
                 now.size(), m.existing.size());
     std::printf("  against the existing kerning: %zu pairs compared, mean |difference| %.2f "
@@ -81,12 +81,13 @@ int main(int argc, char **argv) {
     std::string error;
     // A place the font cannot be saved to is said now, not after every master has been re-worked.
     if (!out.empty() && !canWriteFontJSONFile(out, &error)) {
-        std::fprintf(stderr, "zelvar_rework: %s\n", error.c_str());
+        ZVsay("zelvar_rework", error);
         return 1;
     }
     std::optional<ZVreworkRoad> road = load_rework_road(font_path, bundle, error, &progress);
+    ZVsayUnreadableResources("zelvar_rework");
     if (!road) {
-        std::fprintf(stderr, "zelvar_rework: %s\n", error.c_str());
+        ZVsay("zelvar_rework", error);
         return 1;
     }
     if (!road->frequencies_from_file)
@@ -99,7 +100,12 @@ int main(int argc, char **argv) {
             std::printf("%s\n", why->c_str());
     if (road->masters.empty()) {
         std::printf("%s has no master the engine can measure.\n", font_path.c_str());
-        return 0;
+        // Nothing re-worked is nothing to write: a file asked for and not written is a failure.
+        for (const std::string *asked : {&out, &dump})
+            if (!asked->empty())
+                ZVsay("zelvar_rework",
+                      *asked + " not written: " + font_path + " has no master the engine can measure");
+        return out.empty() && dump.empty() ? 0 : 1;
     }
     std::printf("%s: %zu glyphs, %zu masters, %zu frequent pairs; loaded in %.0f ms\n",
                 road->font().familyName().c_str(), road->mm().glyphsinfo.size(),
@@ -125,7 +131,7 @@ int main(int argc, char **argv) {
     if (!out.empty()) {
         std::vector<std::size_t> kept;
         if (!write_rework_road(*road, out, error, &kept)) {
-            std::fprintf(stderr, "zelvar_rework: %s\n", error.c_str());
+            ZVsay("zelvar_rework", error);
             return 1;
         }
         std::printf("Kerning written to %s; the font's entries left as they were (pairs the "
@@ -137,7 +143,7 @@ int main(int argc, char **argv) {
     }
     if (!dump.empty()) {
         if (!dump_rework_road(*road, dump, error)) {
-            std::fprintf(stderr, "zelvar_rework: %s\n", error.c_str());
+            ZVsay("zelvar_rework", error);
             return 1;
         }
         std::printf("Engine state written to %s\n", dump.c_str());

@@ -6,6 +6,7 @@
 // standard error; alerts are answered with their last button (the one that changes nothing) and
 // printed. --help lists the options.
 #include "ZVcommandLine.h"
+#include "ZVreport.h"
 #include "ZVsession.h"
 
 #include "bridge/ZVResources.h"
@@ -34,9 +35,12 @@ struct Run {
 Run runSession(GSDocument &document, const ZVsessionOptions &options, ZVprogress &progress) {
     Run run;
     ZVsession session(document, options);
-    if (const std::optional<std::string> message = session.activate()) {
-        std::fprintf(stderr, "zelvar_session: %s: %s\n", document.displayName().c_str(),
-                     message->c_str());
+    const std::optional<std::string> message = session.activate();
+    // Said whether or not enough pairs are left: a pair typed and not used is never silent.
+    if (!session.pairsNotFound().empty())
+        ZVsay("zelvar_session", "--pairs: " + session.pairsNotFound());
+    if (message) {
+        ZVsay("zelvar_session", document.displayName() + ": " + *message);
         return run;
     }
     const ZVfontMM &mm = *session.bridge()->get_zvfont();
@@ -53,7 +57,7 @@ Run runSession(GSDocument &document, const ZVsessionOptions &options, ZVprogress
                     e.reason.c_str());
     }
     if (!session.waitForStartUp(std::chrono::hours(24))) {
-        std::fprintf(stderr, "zelvar_session: the masters did not start\n");
+        ZVsay("zelvar_session", "the masters did not start");
         return run;
     }
     progress.line("Every master started in " +
@@ -109,7 +113,7 @@ int main(int argc, char **argv) {
     std::string error;
     // A place the font cannot be saved to is said now, not after every master has started.
     if (!out.empty() && !canWriteFontJSONFile(out, &error)) {
-        std::fprintf(stderr, "zelvar_session: %s\n", error.c_str());
+        ZVsay("zelvar_session", error);
         return 1;
     }
     struct Remove {
@@ -121,6 +125,7 @@ int main(int argc, char **argv) {
         }
     } removeScratch{scratch};
     NSBundle::registerBundleForClass(ZVPluginClassName, NSBundle::bundleWithPath(bundlePath));
+    ZVsayUnreadableResources("zelvar_session");
     NSAlertScript::answerLastButton(&std::cout);
     ZVprogress progress(stderr);
     options.progress = &progress;
@@ -129,7 +134,7 @@ int main(int argc, char **argv) {
     progress.line("Opening " + fontPath);
     GSDocument *document = app.openDocumentWithContentsOfFile(fontPath, &error);
     if (!document) {
-        std::fprintf(stderr, "zelvar_session: %s\n", error.c_str());
+        ZVsay("zelvar_session", error);
         return 1;
     }
     const Run first = runSession(*document, options, progress);
@@ -138,7 +143,7 @@ int main(int argc, char **argv) {
     if (out.empty())
         return 0;
     if (!writeFontJSONFile(*document->font(), out, &error)) {
-        std::fprintf(stderr, "zelvar_session: %s\n", error.c_str());
+        ZVsay("zelvar_session", error);
         return 1;
     }
     if (!scratch)
@@ -152,7 +157,7 @@ int main(int argc, char **argv) {
     progress.line("Opening " + out);
     GSDocument *reopened = app.openDocumentWithContentsOfFile(out, &error);
     if (!reopened) {
-        std::fprintf(stderr, "zelvar_session: %s\n", error.c_str());
+        ZVsay("zelvar_session", error);
         return 1;
     }
     const Run second = runSession(*reopened, options, progress);

@@ -88,19 +88,8 @@ GSMasterKerning groupedMasterKerning(const ZVwrittenkerning &kerning, const ZVke
     return out;
 }
 
-namespace {
-
-/// A master's kerning as the host applies it: every glyph pair (font positions) an entry reaches,
-/// with its effective value under the glyphs' current groups, and the entries that name neither a
-/// glyph nor a group of the font, as they are.
-struct EffectiveKerning {
-    std::map<std::pair<std::size_t, std::size_t>, double> pairs;
-    GSMasterKerning untouched;
-    bool any_group = false; ///< some entry names a kerning group
-};
-
-EffectiveKerning effectiveKerning(const GSFont &font, const std::string &masterId) {
-    EffectiveKerning out;
+ZVeffectivekerning effectiveKerning(const GSFont &font, const std::string &masterId) {
+    ZVeffectivekerning out;
     const GSMasterKerning *kerning = font.masterKerning(masterId, 0);
     if (!kerning)
         return out;
@@ -154,11 +143,9 @@ EffectiveKerning effectiveKerning(const GSFont &font, const std::string &masterI
     return out;
 }
 
-} // namespace
-
 ZVfontkerning fontKerningPairs(const GSFont &font, const std::string &masterId,
                                const ZVglyphsinfo &info) {
-    EffectiveKerning effective = effectiveKerning(font, masterId);
+    ZVeffectivekerning effective = effectiveKerning(font, masterId);
     const std::vector<GSGlyph *> glyphs = font.glyphs();
     ZVfontkerning out;
     for (const auto &[pair, value] : effective.pairs) {
@@ -176,7 +163,7 @@ ZVfontkerning fontKerningPairs(const GSFont &font, const std::string &masterId,
 }
 
 bool expandGroupKerning(GSFont &font, const std::string &masterId) {
-    EffectiveKerning effective = effectiveKerning(font, masterId);
+    ZVeffectivekerning effective = effectiveKerning(font, masterId);
     if (!effective.any_group)
         return false;
     const std::vector<GSGlyph *> glyphs = font.glyphs();

@@ -8,7 +8,9 @@
 #include "plugin/ZVfinalkerning.h"
 #include "plugin/ZVkerninggroups.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,19 @@ void applyKerningGroups(GSFont &font, const ZVkerninggroups &groups,
 /// "@MMK_R_" with the group names.
 GSMasterKerning groupedMasterKerning(const ZVwrittenkerning &kerning, const ZVkerninggroups &groups,
                                      const PLXlibNamespaceForZV::ZVglyphsinfo &info);
+
+/// A master's kerning as the host applies it (glyph–glyph, else glyph–group, group–glyph,
+/// group–group): every glyph pair an entry reaches, by positions in the font's glyph order, with
+/// its effective value under the glyphs' current groups, and the entries that name neither a
+/// glyph nor a group of the font, as they are.
+struct ZVeffectivekerning {
+    std::map<std::pair<std::size_t, std::size_t>, double> pairs;
+    GSMasterKerning untouched;
+    bool any_group = false; ///< some entry names a kerning group
+};
+
+/// The kerning a master has now, as the host applies it.
+ZVeffectivekerning effectiveKerning(const GSFont &font, const std::string &masterId);
 
 /// A master's kerning as the host applies it, in engine glyph indices.
 struct ZVfontkerning {

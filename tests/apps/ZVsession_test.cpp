@@ -352,19 +352,42 @@ TEST(Session, AFontNeverKernedStartsFromPairsThatNeedNoKerning) {
     };
     GSFontBuilder b;
     {
+        // Names and characters the font has no glyph for are said, whether or not enough pairs
+        // are left: the first few of them, and how many.
         GSDocument &doc = bare(b).open("Bare");
         ZVsessionOptions few = serial();
         few.pairs = "nn oo HH";
         ZVsession session(doc, few);
         EXPECT_EQ(session.activate(), "Please type at least 10 pairs\nthat do NOT need kerning.");
+        EXPECT_EQ(session.pairsNotFound(), "");
+    }
+    GSFontBuilder unknown;
+    {
+        GSDocument &doc = bare(unknown).open("Unknown");
+        ZVsessionOptions few = serial();
+        few.pairs = "nn /nosuch/nosuch oo ЖЖ HH/n €";
+        ZVsession session(doc, few);
+        EXPECT_EQ(session.activate(), "Please type at least 10 pairs\nthat do NOT need kerning.");
+        EXPECT_EQ(session.pairsNotFound(),
+                  "not in the font, left out of the pairs: /nosuch, \"Ж\" (U+0416), \"€\" (U+20AC)");
     }
     GSFontBuilder c;
     GSDocument &doc = bare(c).open("Bare2");
     ZVsessionOptions options = serial();
-    options.pairs = "nnn ooo HHH non ono HOH OOO /l/l/l IIH";
+    // A name the font lacks parts its neighbours, as a line break: "l/none o" makes no pair l o
+    // (nor pairs of its letters).
+    options.pairs = "nnn ooo HHH non ono HOH OOO /l/l/l IIH l/none o /a1 /a2 /a3 /a4 /a5 /a6";
     ZVsession session(doc, options);
-    runToTheEnd(session);
+    ASSERT_EQ(session.activate(), std::nullopt);
+    const ZVDataToGlyphs &bridge = *session.bridge();
+    const std::set<ZVglyph_pair> inTab = bridge.get_zvfont()->pairs_in_text(bridge.textInTab());
+    EXPECT_FALSE(inTab.count({bridge.zvIndexForGlyphName("l"), bridge.zvIndexForGlyphName("o")}));
+    EXPECT_FALSE(inTab.count({bridge.zvIndexForGlyphName("n"), bridge.zvIndexForGlyphName("e")}));
+    ASSERT_TRUE(session.waitForStartUp(std::chrono::minutes(5)));
+    session.kernEveryMaster();
     EXPECT_EQ(session.road(), "pairs");
+    EXPECT_EQ(session.pairsNotFound(),
+              "not in the font, left out of the pairs: /none, /a1, /a2, /a3, /a4, … (7 in all)");
     const std::set<std::string> typed = {"n n", "o o", "H H", "n o", "o n", "H O", "O H",
                                          "O O", "l l", "I I", "I H"};
     const ZVstoredState state = storedState(*doc.font());
