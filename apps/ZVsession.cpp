@@ -57,7 +57,7 @@ const char *statusWord(ZVfont::master_status s) {
 // makes no pair in the tab either. Blanks only part pairs: a font without them is not told.
 struct TypedPairs {
     std::string text;
-    std::vector<std::string> notFound; ///< each once, in the order typed
+    std::vector<std::string> notFound; ///< each once: names, then characters, as typed
 };
 
 TypedPairs typedPairs(const GSFont &font, const std::string &typed) {
@@ -66,37 +66,14 @@ TypedPairs typedPairs(const GSFont &font, const std::string &typed) {
         if (std::find(out.notFound.begin(), out.notFound.end(), what) == out.notFound.end())
             out.notFound.push_back(std::move(what));
     };
-    std::string plain; // the text between names
-    auto flushPlain = [&] {
-        for (const char32_t c : decodeUTF8(plain))
-            if (c != U'\n' && c != U' ' && c != U'\t' && !font.glyphForCharacter(c))
-                missing(ZVcharacterName(c));
-        out.text += plain;
-        plain.clear();
-    };
-    for (std::size_t i = 0; i < typed.size();) {
-        if (typed[i] != '/') {
-            plain += typed[i++];
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (end < typed.size() && typed[end] != ' ' && typed[end] != '/' && typed[end] != '\n')
-            ++end;
-        if (end == i + 1) { // a slash alone is the character
-            plain += typed[i++];
-            continue;
-        }
-        flushPlain();
-        const std::string name = typed.substr(i, end - i);
-        if (font.glyphForName(name.substr(1))) {
-            out.text += font.charStringFromDisplayString(name + " ");
-        } else {
-            missing(name);
-            out.text += '\n';
-        }
-        i = end < typed.size() && typed[end] == ' ' ? end + 1 : end;
-    }
-    flushPlain();
+    // Names first, in the order typed, then characters: each list is short.
+    out.text = font.charStringFromDisplayString(typed, [&](const std::string &name) {
+        missing(name);
+        return std::string("\n");
+    });
+    for (const char32_t c : decodeUTF8(out.text))
+        if (c != U'\n' && c != U' ' && c != U'\t' && !font.glyphForCharacter(c))
+            missing(ZVcharacterName(c));
     return out;
 }
 

@@ -127,6 +127,11 @@ GSGlyph *GSFont::glyphForCharacter(char32_t c) const {
 }
 
 std::string GSFont::charStringFromDisplayString(const std::string &text) const {
+    return charStringFromDisplayString(text, nullptr);
+}
+
+std::string GSFont::charStringFromDisplayString(
+    const std::string &text, const std::function<std::string(const std::string &)> &unknownName) const {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -138,11 +143,14 @@ std::string GSFont::charStringFromDisplayString(const std::string &text) const {
         while (end < text.size() && text[end] != ' ' && text[end] != '/' && text[end] != '\n')
             ++end;
         const GSGlyph *g = end > i + 1 ? glyphForName(text.substr(i + 1, end - i - 1)) : nullptr;
-        if (!g) {
+        if (!g && (!unknownName || end == i + 1)) {
             out += text[i++];
             continue;
         }
-        appendUTF8(out, characterForGlyph(g));
+        if (g)
+            appendUTF8(out, characterForGlyph(g));
+        else
+            out += unknownName(text.substr(i, end - i));
         i = end < text.size() && text[end] == ' ' ? end + 1 : end;
     }
     return out;

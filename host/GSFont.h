@@ -85,6 +85,11 @@ class GSFont : public GSUserDataOwner {
     /// "/", a line break or the end) turned into the glyphs' characters; a name of no glyph stays
     /// as it is. UTF-8 in and out.
     std::string charStringFromDisplayString(const std::string &text) const;
+    /// The same, but a name of no glyph ("/name" as written, with its ending blank dropped) is
+    /// replaced by what `unknownName` answers for it.
+    std::string
+    charStringFromDisplayString(const std::string &text,
+                                const std::function<std::string(const std::string &)> &unknownName) const;
     /// The glyphs whose layer for the master uses the named glyph as a component, in font order.
     std::vector<GSGlyph *> glyphsContainingComponentWithName(const std::string &name,
                                                              const std::string &masterId) const;

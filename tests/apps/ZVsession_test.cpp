@@ -350,26 +350,22 @@ TEST(Session, AFontNeverKernedStartsFromPairsThatNeedNoKerning) {
         addDemoGlyphs(builder);
         return builder;
     };
-    GSFontBuilder b;
-    {
-        // Names and characters the font has no glyph for are said, whether or not enough pairs
-        // are left: the first few of them, and how many.
+    // Names and characters the font has no glyph for are said, whether or not enough pairs are
+    // left: the first few of them, and how many.
+    const struct {
+        const char *pairs, *notFound;
+    } few[] = {{"nn oo HH", ""},
+               {"nn /nosuch/nosuch oo ЖЖ HH/n €",
+                "not in the font, left out of the pairs: /nosuch, \"Ж\" (U+0416), \"€\" (U+20AC)"}};
+    for (const auto &f : few) {
+        SCOPED_TRACE(f.pairs);
+        GSFontBuilder b;
         GSDocument &doc = bare(b).open("Bare");
-        ZVsessionOptions few = serial();
-        few.pairs = "nn oo HH";
-        ZVsession session(doc, few);
+        ZVsessionOptions options = serial();
+        options.pairs = f.pairs;
+        ZVsession session(doc, options);
         EXPECT_EQ(session.activate(), "Please type at least 10 pairs\nthat do NOT need kerning.");
-        EXPECT_EQ(session.pairsNotFound(), "");
-    }
-    GSFontBuilder unknown;
-    {
-        GSDocument &doc = bare(unknown).open("Unknown");
-        ZVsessionOptions few = serial();
-        few.pairs = "nn /nosuch/nosuch oo ЖЖ HH/n €";
-        ZVsession session(doc, few);
-        EXPECT_EQ(session.activate(), "Please type at least 10 pairs\nthat do NOT need kerning.");
-        EXPECT_EQ(session.pairsNotFound(),
-                  "not in the font, left out of the pairs: /nosuch, \"Ж\" (U+0416), \"€\" (U+20AC)");
+        EXPECT_EQ(session.pairsNotFound(), f.notFound);
     }
     GSFontBuilder c;
     GSDocument &doc = bare(c).open("Bare2");

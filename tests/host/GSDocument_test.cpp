@@ -130,6 +130,13 @@ TEST(GSFontCharacters, EncodedGlyphsShowTheirValueUnencodedOnesAPrivateCharacter
     appendUTF8(expected, 0xF0002);
     expected += "/x /";
     EXPECT_EQ(font->charStringFromDisplayString("A/V/a.alt /x /"), expected);
+    // A caller may put something else in place of a name of no glyph (a slash alone stays).
+    expected = "AV";
+    appendUTF8(expected, 0xF0002);
+    expected += "[/x]/";
+    EXPECT_EQ(font->charStringFromDisplayString(
+                  "A/V/a.alt /x /", [](const std::string &name) { return "[" + name + "]"; }),
+              expected);
     // A value that is no Unicode scalar counts as unencoded.
     font->glyphForName("V")->setUnicodes({"D800"});
     EXPECT_EQ(font->characterForGlyph(font->glyphForName("V")), 0xF0001u);
