@@ -162,8 +162,10 @@ class ZVDataToGlyphs : public ZVDataFromGlyphs,
     std::vector<GSFontMaster *> beginInitialAutokerning(const std::vector<GSFontMaster *> &masters);
     /// Step 2, on a worker thread (or the main thread): the engine's first pass over a master
     /// that step 1 began. It touches only the engine (the master is a key, never read). When it
-    /// ends, step 3 is posted to the main queue (run at once on the main thread).
-    void initalAutokerningForMaster(GSFontMaster *master);
+    /// ends, step 3 is posted to the main queue (run at once on the main thread), unless
+    /// `postEnd` is false: then the caller runs step 3 on the main thread itself, when nothing
+    /// else there reaches the engine.
+    void initalAutokerningForMaster(GSFontMaster *master, bool postEnd = true);
     /// Step 3, on the main thread: the master's start-up ends: the updates held meanwhile are
     /// applied, its pair lists stored, and the font is no longer untouched. Nothing reaches a
     /// font the bridge has let go.

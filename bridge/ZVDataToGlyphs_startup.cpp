@@ -70,7 +70,7 @@ ZVDataToGlyphs::beginInitialAutokerning(const std::vector<GSFontMaster *> &maste
     return order;
 }
 
-void ZVDataToGlyphs::initalAutokerningForMaster(GSFontMaster *master) {
+void ZVDataToGlyphs::initalAutokerningForMaster(GSFontMaster *master, bool postEnd) {
     std::shared_ptr<ZVDataToGlyphs> self = weak_from_this().lock();
     if (!self)
         throw std::logic_error("a bridge starting masters must be owned by a shared pointer");
@@ -86,6 +86,8 @@ void ZVDataToGlyphs::initalAutokerningForMaster(GSFontMaster *master) {
         userSetAutos = std::move(it->second.userSetAutos);
     }
     get_zvfont()->initial_processing(id, userSetAutos);
+    if (!postEnd)
+        return;
     auto end = [self, master] { self->endInitialAutokerningForMaster(master); };
     if (NSRunLoop::isMainThread())
         end();

@@ -258,7 +258,7 @@ void ZelvarToDialog::getAndSetFeedbackDismissCurrent(bool dismiss, bool inBackgr
             },
             [this, bridge = _zvdata, feedback, master] {
                 // Another master or font shown meanwhile has its own message (the refresh).
-                if (bridge != _zvdata || bridge->currentMaster() != master)
+                if (!showsMaster(bridge, master))
                     return;
                 _currentFeedback = *feedback;
                 setFeedback();

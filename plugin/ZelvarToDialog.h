@@ -218,9 +218,10 @@ class ZelvarToDialog : public NSWindowController,
     void startUpRun(const std::shared_ptr<StartUpRun> &run, GSFontMaster *current);
     /// A master's end step (main thread): the bridge's own, then the dialog's: the master leaves
     /// the starting ones; when it is the current master (and the message is not the re-working
-    /// one) the refresh.
+    /// one) the refresh. While an engine step runs, after its end.
     void masterDidStartUp(const std::shared_ptr<StartUpRun> &run, GSFontMaster *master);
-    /// The last step of a start-up run, on the main thread once every master has started.
+    /// The last step of a start-up run, on the main thread once every master has started (while
+    /// an engine step runs, after its end).
     void finishInitialisation(const std::shared_ptr<StartUpRun> &run);
     /// Cancels every start-up run and waits for the masters that are running.
     void cancelStartUpRuns();
@@ -228,9 +229,9 @@ class ZelvarToDialog : public NSWindowController,
     /// Runs `work` on a worker, so that the window keeps answering during an engine step that
     /// takes long: until its end, shown by `done` on the main thread, the engine is the worker's
     /// (engineReady() is false), the message says `waiting` beside the spinning indicator and
-    /// the message buttons are hidden. Refreshes and host kerning edits that come meanwhile are
-    /// taken after `done`. One step at a time; `done` does not run once the dialog has let the
-    /// step go (finishEngineStep).
+    /// the message buttons are hidden. The start-up steps, refreshes and host kerning edits that
+    /// come meanwhile are taken after `done`, in that order. One step at a time; `done` does not
+    /// run once the dialog has let the step go (finishEngineStep).
     void runEngineStep(const std::string &waiting, std::function<void()> work,
                        std::function<void()> done);
     /// Ends the running step now: waits for its worker, then shows its end (what runEngineStep
@@ -241,6 +242,13 @@ class ZelvarToDialog : public NSWindowController,
     void finishEngineStep();
     /// Whether a refresh or a kerning edit waits for the running step's end (noted for then).
     bool deferToEngineStep(bool kerningEdit);
+    /// Whether a start-up step (a master's end, a run's last step) waits for the running step's
+    /// end: it is kept, to run then in the order the steps came.
+    bool deferToEngineStep(std::function<void()> startUpStep);
+    /// Whether the dialog still shows `master` of the font of `bridge` (the window's master: the
+    /// bridge takes it only at the refresh that follows a step).
+    bool showsMaster(const std::shared_ptr<ZVDataToGlyphs> &bridge,
+                     const GSFontMaster *master) const;
 
     /// The host's kerning changed (key-value observation of the bound font's "kerning").
     virtual void observeValueForKeyPath(const std::string &keyPath) = 0;
@@ -272,6 +280,7 @@ class ZelvarToDialog : public NSWindowController,
         std::function<void()> done;
         bool refreshWanted = false;
         bool kerningEdited = false;
+        std::vector<std::function<void()>> startUpSteps;
         // The message area and the controls as they were before the step.
         std::string label;
         std::optional<NSColor> dot;

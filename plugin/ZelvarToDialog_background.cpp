@@ -10,6 +10,9 @@
 
 void ZelvarToDialog::runEngineStep(const std::string &waiting, std::function<void()> work,
                                    std::function<void()> done) {
+    // A pair the control key shows autokerned gets its own value back first: writing it reads the
+    // master's engine, which is the worker's until the step ends.
+    restorePreviewedPair();
     auto step = std::make_shared<EngineStep>();
     step->queue = std::make_shared<NSOperationQueue>();
     step->done = std::move(done);
@@ -60,17 +63,22 @@ void ZelvarToDialog::endEngineStep() {
     const std::shared_ptr<EngineStep> step = letGoOfEngineStep();
     if (!step)
         return;
-    messageLabel->setStringValue(step->label);
-    messageDot->fillColor = step->dot;
-    for (const auto &[control, hidden] : step->hidden)
-        control->setHidden(hidden);
+    if (step->bridge == _zvdata) {
+        messageLabel->setStringValue(step->label);
+        messageDot->fillColor = step->dot;
+        for (const auto &[control, hidden] : step->hidden)
+            control->setHidden(hidden);
+    }
     for (const auto &[control, enabled] : step->enabled)
         control->setEnabled(enabled);
-    // Another font brought to the front meanwhile: its own list of fonts to compare with.
+    // Another font brought to the front meanwhile keeps the message it was given, and gets its
+    // own list of fonts to compare with.
     if (step->bridge != _zvdata)
         updateCompareToPopUp();
     if (step->done)
         step->done();
+    for (const std::function<void()> &startUpStep : step->startUpSteps)
+        startUpStep();
     if (step->refreshWanted)
         updateDialogAndGlyphsKerning();
     if (step->kerningEdited)
@@ -95,6 +103,20 @@ bool ZelvarToDialog::deferToEngineStep(bool kerningEdit) {
         return false;
     (kerningEdit ? engineStep_->kerningEdited : engineStep_->refreshWanted) = true;
     return true;
+}
+
+bool ZelvarToDialog::deferToEngineStep(std::function<void()> startUpStep) {
+    if (!engineStep_)
+        return false;
+    engineStep_->startUpSteps.push_back(std::move(startUpStep));
+    return true;
+}
+
+bool ZelvarToDialog::showsMaster(const std::shared_ptr<ZVDataToGlyphs> &bridge,
+                                 const GSFontMaster *master) const {
+    const GSFont *font = bridge ? bridge->gsfont() : nullptr;
+    const GSDocument *document = font ? font->parent() : nullptr;
+    return bridge == _zvdata && document && document->selectedFontMaster() == master;
 }
 
 void ZelvarToDialog::compareToFont(GSFont *otherFont) {

@@ -26,10 +26,10 @@ void ZelvarToDialog::setFeedback() {
         _zvdata->openedFontWithFileName(document)) {
         // The source font is open: settle the sources again, once in a row per master (a source
         // that still cannot lend its engine would bring this message back for ever), and never
-        // while masters of the font start.
+        // while masters of the font start or an engine step runs (both reach the masters).
         GSFontMaster *current = _zvdata->currentMaster();
         const std::string id = current ? current->id() : std::string();
-        if (type5Resolved_ != id && !runOfBoundBridge()) {
+        if (type5Resolved_ != id && !runOfBoundBridge() && !engineStepRunning()) {
             type5Resolved_ = id;
             _zvdata->initAutokernedFrom();
             showMasterNotices();
@@ -165,7 +165,7 @@ void ZelvarToDialog::messageShowButtonClicked(const void *) {
             },
             [this, bridge = _zvdata, master, changes] {
                 // Another master or font shown meanwhile keeps its message.
-                if (bridge != _zvdata || bridge->currentMaster() != master)
+                if (!showsMaster(bridge, master))
                     return;
                 // No changes: no tab, the message goes all the same.
                 if (const std::optional<std::string> text =

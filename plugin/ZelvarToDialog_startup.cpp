@@ -51,10 +51,9 @@ void ZelvarToDialog::startUpRun(const std::shared_ptr<StartUpRun> &run, GSFontMa
     });
     for (GSFontMaster *master : order) {
         // The worker touches only the bridge it was given (kept alive by the operation); the
-        // bridge posts its own last step to the main queue before the operation ends, so that
-        // step runs before the dialog's.
+        // bridge's last step is the first part of the dialog's end step.
         auto start = NSOperation::blockOperationWithBlock(
-            [bridge, master] { bridge->initalAutokerningForMaster(master); });
+            [bridge, master] { bridge->initalAutokerningForMaster(master, false); });
         if (master == current)
             start->setQueuePriority(NSOperation::NSOperationQueuePriorityVeryHigh);
         auto end = NSOperation::blockOperationWithBlock([this, alive, weakRun, master] {
@@ -77,7 +76,15 @@ void ZelvarToDialog::startUpRun(const std::shared_ptr<StartUpRun> &run, GSFontMa
 
 void ZelvarToDialog::masterDidStartUp(const std::shared_ptr<StartUpRun> &run,
                                       GSFontMaster *master) {
+    // The edits held for the master reach its engine, which an engine step's worker reads once
+    // the master has started: they wait for the step's end, and so does the rest, in order.
+    if (deferToEngineStep([this, weakRun = std::weak_ptr<StartUpRun>(run), master] {
+            if (const std::shared_ptr<StartUpRun> r = weakRun.lock())
+                masterDidStartUp(r, master);
+        }))
+        return;
     const std::shared_ptr<ZVDataToGlyphs> bridge = run->bridge;
+    bridge->endInitialAutokerningForMaster(master);
     const std::string id = master->id();
     run->starting.erase(id);
     const bool edited = run->kerningEdited.erase(id) > 0;
@@ -93,6 +100,13 @@ void ZelvarToDialog::masterDidStartUp(const std::shared_ptr<StartUpRun> &run,
 }
 
 void ZelvarToDialog::finishInitialisation(const std::shared_ptr<StartUpRun> &run) {
+    // The autokerning sources settled here copy and replace masters' engines, the current
+    // master's among them, which an engine step's worker may be working on: after its end.
+    if (deferToEngineStep([this, weakRun = std::weak_ptr<StartUpRun>(run)] {
+            if (const std::shared_ptr<StartUpRun> r = weakRun.lock())
+                finishInitialisation(r);
+        }))
+        return;
     const std::shared_ptr<ZVDataToGlyphs> bridge = run->bridge;
     std::erase(startUpRuns_, run);
     if (bridge != zvdata()) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: an optimised build with warnings on, then a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the run; then the tests
-# that start masters on worker threads, those of the engine's worker pool, the platform's threaded
-# pieces, the update check and the designer's session under ThreadSanitizer.
+# that start masters on worker threads, those of the engine's worker pool and graph cache, the
+# window's engine steps, the platform's threaded pieces, the update check and the designer's
+# session under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -50,8 +51,8 @@ ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_TSAN=ON -DZV_BUILD_BENCHMARKS=OFF \
   "${sanitizer_flags[@]}"
-cmake --build build-tsan -j "$jobs" --target test_font test_platform test_version2 test_version3 \
-  test_apps3 test_plugin3
+cmake --build build-tsan -j "$jobs" --target test_font test_model test_platform test_version2 \
+  test_version3 test_apps3 test_plugin3
 shown_when_ended build-asan/ctest.log
 
 # The programs below run side by side, each shown when it has ended; the engine's cases in three
@@ -61,6 +62,13 @@ for i in 0 1 2; do
   GTEST_TOTAL_SHARDS=3 GTEST_SHARD_INDEX=$i in_background "build-tsan/font$i.log" \
     build-tsan/tests/engine/font/test_font \
     --gtest_filter='FontManager.*Threads*:FontManager.*WhileOthersStart*:ParallelEngine.*'
+done
+# The graph cache turning over while threads take graphs from it, and the fits and the selection's
+# walk on the worker pool against serial ones; in shards, the walk's cases being long.
+for i in 0 1 2 3; do
+  GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=$i in_background "build-tsan/model$i.log" \
+    build-tsan/tests/engine/model/test_model \
+    --gtest_filter='GraphCache.*:ModelFit.*:WorkerPool.*:*QuickAddWithWorkers*'
 done
 # The run loop, operation queues, alerts and URL loading: workers posting to the main thread; the
 # update check, whose handler writes the checker's properties while the main thread reads them.
@@ -72,9 +80,12 @@ done
 in_background build-tsan/apps3.log build-tsan/tests/apps/test_apps3 \
   --gtest_filter='SessionThreads.*:Session.TheReworkRoad*:DesignerRun.*'
 # The dialog with masters starting on workers: its refreshes, the designer typing and closing it,
-# the pair tab and keys while masters start, the gear menu offering only masters that have started.
+# the pair tab and keys while masters start, the gear menu offering only masters that have started;
+# the engine steps on a worker (a dismissal's suggestions, the changes listed, a comparison) with
+# what comes meanwhile, the other masters' start-up among it.
 in_background build-tsan/plugin3.log build-tsan/tests/plugin/test_plugin3 \
-  --gtest_filter='PluginTest.*:PairTab.*:KeysAndHostEdits.*:GlyphTab.*'
-for log in font0 font1 font2 test_platform test_version2 test_version3 apps3 plugin3; do
+  --gtest_filter='PluginTest.*:PairTab.*:KeysAndHostEdits.*:GlyphTab.*:MessageButtons.*'
+for log in font0 font1 font2 model0 model1 model2 model3 test_platform test_version2 test_version3 \
+  apps3 plugin3; do
   shown_when_ended "build-tsan/$log.log"
 done

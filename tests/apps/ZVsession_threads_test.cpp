@@ -3,37 +3,15 @@
 // close during the start-up leaves no later step touching the font.
 #include "session_fixture.h"
 
-#include <condition_variable>
-#include <mutex>
+#include "gate.h"
 
 using namespace zvsessiontest;
 using namespace zvbridgetest;
+using zvtest::Gate;
 using zvtesting::ClosesDocuments;
 using zvtesting::GSFontBuilder;
 
 namespace {
-
-// Holds workers until it is opened.
-class Gate {
-  public:
-    void open() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-    /// Waits until open (at most a minute, so that a failing test ends).
-    void pass() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait_for(lock, std::chrono::minutes(1), [this] { return open_; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
 
 // The set-up demo font (stored road), Bold in front: the current master is shown as soon as it
 // has started. (Regular has no models: it stays as it is.)

@@ -1,8 +1,6 @@
 // Modifier keys over the pair tab, and edits made in the host: kerning values and outlines.
 #include "plugin_fixture.h"
 
-#include "host/GSUndoManager.h"
-
 using namespace zvplugintest;
 
 namespace {
@@ -12,22 +10,19 @@ class KeysAndHostEdits : public RunningFontTest {
     /// The tab's refreshes that wrote the master into the host (each also redraws the tab).
     int redraws() { return window(*doc).activeEditViewController()->forceRedrawCount(); }
     std::string masterId() { return window(*doc).selectedFontMaster()->id(); }
-    /// Moves glyph `name`'s outline in the current master through its undo manager.
-    void editOutline(GSLayer &layer) {
-        layer.parent()->undoManager().editLayer(layer, "Move", [](GSLayer &l) {
-            l.setLSB(l.LSB() + 30);
-        });
+    /// Makes A V a model at -20, away from its autokerned value.
+    void modelAVAtMinus20() {
+        makeModel("AV");
+        gesture::click(*p().pairValueTextField);
+        gesture::typeAndCommit(*p().pairValueTextField, "-20");
+        settle();
     }
 };
 
 } // namespace
 
 TEST_F(KeysAndHostEdits, ControlShowsTheAutokernedValueWhileHeld) {
-    makeModel("AV");
-    // A model away from its autokerned value.
-    gesture::click(*p().pairValueTextField);
-    gesture::typeAndCommit(*p().pairValueTextField, "-20");
-    settle();
+    modelAVAtMinus20();
     const float autokerned = engine().if_autokerned(pairOf("A", "V"), "");
     ASSERT_NE(std::lround(autokerned), -20);
 
@@ -48,15 +43,28 @@ TEST_F(KeysAndHostEdits, ControlShowsTheAutokernedValueWhileHeld) {
 }
 
 TEST_F(KeysAndHostEdits, ThePreviewedPairGetsItsValueBackWhenTheCursorMoves) {
-    makeModel("AV");
-    gesture::click(*p().pairValueTextField);
-    gesture::typeAndCommit(*p().pairValueTextField, "-20");
-    settle();
+    modelAVAtMinus20();
     gesture::flagsChanged(NSEventModifierFlagControl);
     ASSERT_NE(hostKerning(*doc, "A", "V"), -20);
     cursorOn(*doc, "To"); // control still held
     EXPECT_EQ(hostKerning(*doc, "A", "V"), -20);
     gesture::flagsChanged(0);
+    EXPECT_EQ(hostKerning(*doc, "A", "V"), -20);
+}
+
+// An engine step begun while control is held (here the master's suggestions chosen anew) gives
+// the pair its value back first: the write reads the master's engine, the worker's until the
+// step ends.
+TEST_F(KeysAndHostEdits, ThePreviewedPairGetsItsValueBackAsAnEngineStepBegins) {
+    modelAVAtMinus20();
+    gesture::flagsChanged(NSEventModifierFlagControl);
+    ASSERT_NE(hostKerning(*doc, "A", "V"), -20);
+    engine().get_master("").feedbacks.list.clear();
+    p().getAndSetFeedbackDismissCurrent(false, true);
+    ASSERT_TRUE(p().engineStepRunning());
+    EXPECT_EQ(hostKerning(*doc, "A", "V"), -20);
+    gesture::flagsChanged(0);
+    settle();
     EXPECT_EQ(hostKerning(*doc, "A", "V"), -20);
 }
 

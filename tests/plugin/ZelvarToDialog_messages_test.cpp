@@ -2,6 +2,9 @@
 // the three message buttons do.
 #include "plugin_fixture.h"
 
+#include "gate.h"
+#include "platform/NSOperationQueue.h"
+
 using namespace zvplugintest;
 
 namespace {
@@ -423,4 +426,89 @@ TEST_F(MessageButtons, WhatComesDuringTheStepIsTakenAfterIt) {
     EXPECT_FALSE(p().engineStepRunning());
     settle();
     EXPECT_TRUE(p().messageProgress->isHidden());
+}
+
+// A step's end is shown only while the dialog still shows the master it was for. Switched to
+// the other master meanwhile, the changes listed are not opened; brought to a font that is not
+// running, the dialog keeps saying so.
+TEST_F(MessageButtons, AStepsEndIsDroppedOnceTheDesignerHasMovedOn) {
+    GSFontMaster *regular = doc->font()->fontMasters()[0];
+    engine().get_master("").existing_pairs = {{pairOf("A", "V"), 200.f}};
+    ASSERT_FALSE(engine().changes_from_existing("").empty());
+    pending({message(15, {})});
+    const std::size_t before = tabs();
+    gesture::click(*p().messageShowButton);
+    ASSERT_TRUE(p().engineStepRunning());
+    window(*doc).chooseFontMaster(doc->font()->fontMasters()[1]);
+    settle();
+    EXPECT_EQ(tabs(), before);
+    EXPECT_NE(p()._currentFeedback.type, 15);
+
+    window(*doc).chooseFontMaster(regular);
+    settle();
+    pending({message(9, {record("T", "o")})});
+    gesture::click(*p().messageCloseButton);
+    ASSERT_TRUE(p().engineStepRunning());
+    demoFont("Other").open("Other");
+    settle();
+    ASSERT_NE(p().zvdata()->gsfont(), doc->font());
+    EXPECT_EQ(p().messageLabel->stringValue(), "Zelvar is currently not running.");
+    EXPECT_FALSE(p().activateZVbutton->isHidden());
+    EXPECT_TRUE(p().messageCloseButton->isHidden());
+    EXPECT_EQ(p()._currentFeedback.type, 0);
+}
+
+// An outline edit is the engine's at once: a step running then ends first, its end shown, and
+// the master is written with the edit.
+TEST_F(MessageButtons, AnOutlineEditDuringTheStepEndsItFirst) {
+    cursorOn(*doc, "AV");
+    pending({message(9, {record("T", "o")})});
+    gesture::click(*p().messageCloseButton);
+    ASSERT_TRUE(p().engineStepRunning());
+    GSLayer *layer = p().zvdata()->selectedLayers().front();
+    const int redraws = window(*doc).activeEditViewController()->forceRedrawCount();
+    editOutline(*layer);
+    EXPECT_FALSE(p().engineStepRunning());
+    EXPECT_FALSE(p().messageProgress->animating);
+    EXPECT_NE(p().messageLabel->stringValue(), "Choosing model suggestions …");
+    EXPECT_GT(window(*doc).activeEditViewController()->forceRedrawCount(), redraws);
+}
+
+// Under ThreadSanitizer: the current master's suggestions are chosen on a worker while the other
+// masters end their start-up and the font's autokerning sources are settled (Bold takes over
+// Regular's engine). Those reach the engines the worker reads and writes: they come after it.
+TEST_F(PluginTest, TheOtherMastersEndTheirStartUpAfterAnEngineStep) {
+    zvtesting::GSFontBuilder b = demoFont("Family", 3);
+    b.font().ensureKerning();
+    b.kern("T", "o", -80).kern("V", "o", -60);
+    b.masterUserData(0, "ZelvarModels", zvbridgetest::pairList({"n n", "o o", "H H", "T o", "V o"}));
+    PlistArray fromRegular;
+    fromRegular.push_back(PlistValue(std::string()));
+    fromRegular.push_back(PlistValue(std::string("Regular")));
+    b.masterUserData(1, "ZelvarAutokernedFrom", PlistValue(fromRegular));
+    GSDocument &doc = b.open("Family").textTool();
+    const std::vector<GSFontMaster *> masters = doc.font()->fontMasters();
+    openDialog();
+    NSRunLoop &loop = NSRunLoop::mainRunLoop();
+    ASSERT_TRUE(loop.runUntil([&] { return starting(); }, std::chrono::seconds(60)));
+    // The masters start one after another, Regular first; the others wait behind the gate.
+    zvtest::Gate others;
+    auto gate = NSOperation::blockOperationWithBlock([&others] { others.pass(); });
+    gate->setQueuePriority(NSOperation::NSOperationQueuePriorityVeryHigh);
+    p().operationQueue->addOperation(gate);
+    ASSERT_TRUE(
+        loop.runUntil([&] { return !p().currentMasterIsStarting(); }, std::chrono::seconds(60)));
+    // The others' first passes; their ends wait for the main thread.
+    others.open();
+    p().operationQueue->waitUntilAllOperationsAreFinished();
+    ASSERT_TRUE(p().zvdata()->isStartingUp(masters[1]));
+    ASSERT_TRUE(p().zvdata()->isStartingUp(masters[2]));
+    ASSERT_EQ(engine().get_master("").feedbacks.list.size(), 1u);
+    gesture::click(*p().messageCloseButton); // the last message: suggestions chosen anew
+    ASSERT_TRUE(p().engineStepRunning());
+    settle();
+    EXPECT_FALSE(p().zvdata()->anyMasterStartingUp());
+    EXPECT_EQ(engine().get_master(masters[1]->id()).status, ZVfont::engine_taken_over);
+    EXPECT_EQ(p()._currentFeedback.type, ZVfeedback::suggested_model);
+    EXPECT_FALSE(p().gearMenu->isHidden());
 }

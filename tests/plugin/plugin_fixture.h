@@ -7,6 +7,7 @@
 #include "temp_folder.h"
 
 #include "host/GSApplication.h"
+#include "host/GSUndoManager.h"
 #include "host/testing/GSFontBuilder.h"
 #include "platform/Describe.h"
 #include "platform/Gestures.h"
@@ -147,6 +148,13 @@ class PluginTest : public ::testing::Test {
         w.typeText("\n" + pair);
         w.moveCursorToLayer(w.activeEditViewController()->allLayers().size() - 1);
         settle();
+    }
+
+    /// Moves a layer's outline through its glyph's undo manager, as an edit in the host does.
+    static void editOutline(GSLayer &layer) {
+        layer.parent()->undoManager().editLayer(layer, "Move", [](GSLayer &l) {
+            l.setLSB(l.LSB() + 30);
+        });
     }
 
     ZelvarPlugin &p() { return *plugin; }

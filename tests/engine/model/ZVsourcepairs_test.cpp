@@ -174,16 +174,19 @@ TEST(ZVsourcepairs, TheLimitingPairsOfASpan) {
     const auto &d = demo_glyphs();
     const ZVglyph_pair no{d.index("n"), d.index("o")}, on{d.index("o"), d.index("n")};
     const ZVglyph_pair none{65535, 65535};
+    const ZVglyph_pair either{0, 0}; // one of the two models
     const struct {
         const char *name;
         float value, no_value, on_value;
-        ZVglyph_pair lower, upper; // upper none: either model
+        ZVglyph_pair lower, upper; // none: widened to the pair's own value
     } cases[] = {
         // n+o opened by 40 and o+n closed by 40: n+n must be looser than the one, tighter than
         // the other.
         {"crossed", 0, 40, -40, on, no},
-        // Both at 0 allow n+n about 0; n+n itself at -60 lies below what they allow.
-        {"widened", -60, 0, 0, none, none},
+        // Both at 0 allow n+n about 0; n+n itself at -60 lies below what they allow, at +60
+        // above it.
+        {"widened down", -60, 0, 0, none, either},
+        {"widened up", 60, 0, 0, either, none},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,13 +201,22 @@ TEST(ZVsourcepairs, TheLimitingPairsOfASpan) {
         const ZVUIpair info = s.min_max_span_info({d.index("n"), d.index("n")}, test_mix(), models);
         EXPECT_LE(info.value_min, c.value);
         EXPECT_GE(info.value_max, c.value);
-        EXPECT_EQ(info.influencer_min_indices, c.lower);
-        if (c.lower == none) {
-            EXPECT_EQ(info.value_min, c.value) << "widened to the pair's own value";
-            EXPECT_TRUE(info.influencer_max_indices == no || info.influencer_max_indices == on)
-                << "the other bound still names a model";
-        } else {
-            EXPECT_EQ(info.influencer_max_indices, c.upper);
+        const struct {
+            const char *bound;
+            ZVglyph_pair expected, named;
+            float value;
+        } bounds[] = {{"lower", c.lower, info.influencer_min_indices, info.value_min},
+                      {"upper", c.upper, info.influencer_max_indices, info.value_max}};
+        for (const auto &b : bounds) {
+            SCOPED_TRACE(b.bound);
+            if (b.expected == either) {
+                EXPECT_TRUE(b.named == no || b.named == on) << "the bound still names a model";
+            } else {
+                EXPECT_EQ(b.named, b.expected);
+                if (b.expected == none) {
+                    EXPECT_EQ(b.value, c.value) << "widened to the pair's own value";
+                }
+            }
         }
     }
 }
