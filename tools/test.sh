@@ -63,13 +63,13 @@ for i in 0 1 2; do
     build-tsan/tests/engine/font/test_font \
     --gtest_filter='FontManager.*Threads*:FontManager.*WhileOthersStart*:ParallelEngine.*'
 done
-# The graph cache turning over while threads take graphs from it, and the fits and the selection's
-# walk on the worker pool against serial ones; in shards, the walk's cases being long.
-for i in 0 1 2 3; do
-  GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=$i in_background "build-tsan/model$i.log" \
-    build-tsan/tests/engine/model/test_model \
-    --gtest_filter='GraphCache.*:ModelFit.*:WorkerPool.*:*QuickAddWithWorkers*'
-done
+# The graph cache turning over while threads take graphs from it, the fits on the worker pool
+# against serial ones, and the selection's walk with workers against the serial walk: each walk's
+# cases in a program of their own, which makes its serial walk once.
+in_background build-tsan/model0.log build-tsan/tests/engine/model/test_model \
+  --gtest_filter='GraphCache.*:ModelFit.*:WorkerPool.*:*/QuickAddWithWorkers.*/SpecialGroup*'
+in_background build-tsan/model1.log build-tsan/tests/engine/model/test_model \
+  --gtest_filter='*/QuickAddWithWorkers.*/Letters*'
 # The run loop, operation queues, alerts and URL loading: workers posting to the main thread; the
 # update check, whose handler writes the checker's properties while the main thread reads them.
 for t in platform/test_platform version/test_version2 version/test_version3; do
@@ -82,10 +82,13 @@ in_background build-tsan/apps3.log build-tsan/tests/apps/test_apps3 \
 # The dialog with masters starting on workers: its refreshes, the designer typing and closing it,
 # the pair tab and keys while masters start, the gear menu offering only masters that have started;
 # the engine steps on a worker (a dismissal's suggestions, the changes listed, a comparison) with
-# what comes meanwhile, the other masters' start-up among it.
-in_background build-tsan/plugin3.log build-tsan/tests/plugin/test_plugin3 \
-  --gtest_filter='PluginTest.*:PairTab.*:KeysAndHostEdits.*:GlyphTab.*:MessageButtons.*'
-for log in font0 font1 font2 model0 model1 model2 model3 test_platform test_version2 test_version3 \
-  apps3 plugin3; do
+# what comes meanwhile, the other masters' start-up among it. In shards, like the engine's.
+for i in 0 1 2; do
+  GTEST_TOTAL_SHARDS=3 GTEST_SHARD_INDEX=$i in_background "build-tsan/plugin3_$i.log" \
+    build-tsan/tests/plugin/test_plugin3 \
+    --gtest_filter='PluginTest.*:PairTab.*:KeysAndHostEdits.*:GlyphTab.*:MessageButtons.*'
+done
+for log in font0 font1 font2 model0 model1 test_platform test_version2 test_version3 apps3 \
+  plugin3_0 plugin3_1 plugin3_2; do
   shown_when_ended "build-tsan/$log.log"
 done
