@@ -5,13 +5,16 @@
 //
 //   kerning_sample_cases OUT_DIR [FONT.json]
 //   kerning_sample_cases --tolerances [FONT.json]
+//   kerning_sample_cases --limits [FONT.json]
 //
 // OUT_DIR gets glyph_order.txt (one name a line), one .fea file per case, per master
 // targets_<master>.txt ("left right value kept", kept 1 for a target never dropped) and
 // font_<master>.txt ("left right value": the master's own pairs without a target), and cases.json
 // describing every case and the rebuilt groups. With --tolerances it prints, for several grouping
 // tolerances, each master's sizes and how far the class values of pairs without a target lie from
-// what the engine gives them.
+// what the engine gives them. With --limits it prints, flat and with groups rebuilt, without a
+// limit and at 16 kB, each master's final kerning (size, entries, groups) and how far it lies
+// from the live kerning.
 #include "ZVrework.h"
 #include "plugin/ZVFinalizeRun.h"
 #include "plugin/ZVGroupedKerningWriter.h"
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -145,6 +149,97 @@ std::vector<std::set<ZVglyph_pair>> expected_targets(ZVfontMM &mm,
     return out;
 }
 
+/// How far a master's final kerning lies from its live kerning (the engine's value for each pair
+/// it holds, the font's own value for the others), every pair as a text engine applies it.
+struct Distance {
+    std::size_t pairs = 0;        ///< pairs with a value in either
+    std::size_t changed = 0;      ///< of them, changed
+    std::size_t changed_far = 0;  ///< changed by more than 20 per 1000 em
+    std::size_t class_only = 0;   ///< unkerned live, given a value by a class pair
+    std::size_t class_only_far = 0;
+    double mean = 0;              ///< mean |difference| over `pairs`, per 1000 em
+    double weighted = 0;          ///< over the engine's pairs, weighted by frequency, per 1000 em
+};
+
+Distance distance_from_live(const ZVfinalplan &plan, const ZVfinalmasterplan &m,
+                            double units_per_em) {
+    std::map<ZVglyph_pair, std::pair<std::int32_t, std::uint32_t>> live; // value, frequency
+    for (const ZVkerningtarget &t : m.others)
+        live[t.pair] = {t.value, 0};
+    for (const ZVkerningtarget &t : m.targets)
+        live[t.pair] = {t.value, counted_frequency(t.frequency)};
+    std::map<ZVglyph_pair, std::int32_t> final;
+    std::set<ZVglyph_pair> by_class;
+    if (m.grouped)
+        for (const ZVclassentry &c : m.fit.kept.class_entries)
+            for (std::uint16_t l : plan.groups.right_sides[c.left_group].members)
+                for (std::uint16_t r : plan.groups.left_sides[c.right_group].members) {
+                    final[{l, r}] = c.value;
+                    by_class.insert({l, r});
+                }
+    for (const ZVkerningentry &e : m.fit.kept.glyph_entries) {
+        final[e.pair] = e.value;
+        by_class.erase(e.pair);
+    }
+    const double per_1000 = 1000.0 / units_per_em;
+    const double far = 20.0 / per_1000;
+    Distance d;
+    double sum = 0, weighted = 0, weights = 0;
+    const auto visit = [&](ZVglyph_pair p, std::int32_t before, std::uint32_t f) {
+        const auto it = final.find(p);
+        const std::int32_t after = it == final.end() ? 0 : it->second;
+        const double diff = std::abs(static_cast<double>(after) - before);
+        ++d.pairs;
+        sum += diff;
+        d.changed += diff != 0;
+        d.changed_far += diff > far;
+        weighted += f * diff;
+        weights += f;
+    };
+    for (const auto &[p, lf] : live)
+        visit(p, lf.first, lf.second);
+    for (const auto &[p, v] : final)
+        if (!live.count(p)) {
+            visit(p, 0, 0);
+            if (by_class.count(p) && v != 0) {
+                ++d.class_only;
+                d.class_only_far += std::abs(v) > far;
+            }
+        }
+    d.mean = d.pairs ? sum / d.pairs * per_1000 : 0;
+    d.weighted = weights ? weighted / weights * per_1000 : 0;
+    return d;
+}
+
+/// One line per master of a plan: its final kerning and its distance from the live kerning.
+void print_plan(const char *what, const ZVfinalplan &plan, double units_per_em) {
+    for (const ZVfinalmasterplan &m : plan.masters) {
+        const ZVfinalreport &r = m.report;
+        const Distance d = distance_from_live(plan, m, units_per_em);
+        std::printf("%s | %s | %zu B%s | limit %zu | %zu glyph + %zu class entries, %zu dropped%s | "
+                    "%zu+%zu groups | changed %zu of %zu (%zu > 20/1000 em) | class only %zu "
+                    "(%zu > 20/1000 em) | mean %.2f | frequency-weighted %.2f\n",
+                    what, r.name.c_str(), r.size, r.over_limit ? " (over)" : "", r.limit,
+                    r.glyph_pairs, r.class_pairs, r.dropped, r.written_flat ? ", written flat" : "",
+                    plan.groups.right_sides.size(), plan.groups.left_sides.size(), d.changed,
+                    d.pairs, d.changed_far, d.class_only, d.class_only_far, d.mean, d.weighted);
+    }
+    std::fflush(stdout);
+}
+
+/// The final kerning flat and grouped, without a limit and at 16 kB.
+void limits_table(ZVreworkRoad &road, const std::vector<ZVfinalmaster> &computed) {
+    const PLXlibNamespaceForZV::ZVglyphsinfo &info = road.mm().glyphsinfo;
+    const double upm = road.font().unitsPerEm();
+    for (const bool grouped : {false, true})
+        for (const std::size_t limit : {std::size_t{0}, std::size_t{16000}}) {
+            const ZVfinalplan plan = planFinalKerning(
+                road.font(), info, computed, grouped,
+                std::vector<std::size_t>(computed.size(), limit));
+            print_plan(grouped ? "grouped" : "flat", plan, upm);
+        }
+}
+
 /// The table of grouping tolerances: sizes, and the class values given to pairs without a target
 /// against what the engine gives those pairs.
 void tolerance_table(ZVreworkRoad &road, const std::vector<ZVfinalmaster> &computed) {
@@ -222,11 +317,12 @@ void tolerance_table(ZVreworkRoad &road, const std::vector<ZVfinalmaster> &compu
 int main(int argc, char **argv) {
     if (argc < 2) {
         std::cerr << "usage: kerning_sample_cases OUT_DIR [FONT.json]\n"
-                     "       kerning_sample_cases --tolerances [FONT.json]\n";
+                     "       kerning_sample_cases --tolerances [FONT.json]\n"
+                     "       kerning_sample_cases --limits [FONT.json]\n";
         return 2;
     }
     const std::string dir = argv[1];
-    const bool table = dir == "--tolerances";
+    const bool table = dir == "--tolerances", limits = dir == "--limits";
     const std::string font_path = argc > 2 ? argv[2] : std::string(ZV_SAMPLES_DIR) + "/Lato.json";
     std::string error;
     std::optional<ZVreworkRoad> road = load_rework_road(font_path, ZV_BUNDLE_DIR, error);
@@ -244,6 +340,10 @@ int main(int argc, char **argv) {
         computed.push_back(computeFinalMaster(mm, i, frequent));
     if (table) {
         tolerance_table(*road, computed);
+        return 0;
+    }
+    if (limits) {
+        limits_table(*road, computed);
         return 0;
     }
 
