@@ -25,7 +25,7 @@ void BM_GroupAndFitThreeMasters(benchmark::State &state) {
         const ZVkerninggroups g = make_kerning_groups(s.targets, s.order, tolerance());
         for (std::size_t m = 0; m < s.targets.size(); ++m) {
             const ZVkerningfit fit =
-                fit_kerning_size(grouped_kerning(s.targets[m], g), g, s.order, limits[m]);
+                fit_kerning_size(grouped_kerning(s.targets[m], g), g, s.order, limits[m], tolerance());
             written += fit.kept.glyph_entries.size();
         }
         benchmark::DoNotOptimize(written);
@@ -60,7 +60,7 @@ void BM_FlatFitThreeMastersAtHalf(benchmark::State &state) {
     }
     for (auto _ : state)
         for (std::size_t m = 0; m < flat.size(); ++m)
-            benchmark::DoNotOptimize(fit_kerning_size(flat[m], none, s.order, limits[m]));
+            benchmark::DoNotOptimize(fit_kerning_size(flat[m], none, s.order, limits[m], 0));
 }
 BENCHMARK(BM_FlatFitThreeMastersAtHalf)->Unit(benchmark::kMillisecond);
 

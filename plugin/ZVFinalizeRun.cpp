@@ -174,10 +174,11 @@ ZVfinalmaster computeFinalMaster(ZVfontMM &engine, std::size_t master,
 
 ZVfinalplan planFinalKerning(const GSFont &font, const PLXlibNamespaceForZV::ZVglyphsinfo &info,
                              const std::vector<ZVfinalmaster> &masters, bool regenerateGroups,
-                             const std::vector<std::size_t> &limits) {
+                             const std::vector<std::size_t> &limits,
+                             double tolerancePer1000Em) {
     ZVfinalplan plan;
     plan.order = glyphOrderForFont(font, info);
-    plan.tolerance = grouping_tolerance(font.unitsPerEm());
+    plan.tolerance = grouping_tolerance(font.unitsPerEm(), tolerancePer1000Em);
     std::vector<ZVbeyondAnEm> beyond(masters.size());
     std::vector<std::vector<ZVkerningtarget>> targets;
     for (std::size_t i = 0; i < masters.size(); ++i)
@@ -213,32 +214,28 @@ ZVfinalplan planFinalKerning(const GSFont &font, const PLXlibNamespaceForZV::ZVg
         // flat, or are left to their class pairs where those give them within the tolerance.
         ZVfontkerning had = fontKerningPairs(font, m.id, info);
         mp.targets = std::move(targets[i]);
-        std::size_t replaced = 0;
-        mp.others = pairs_without_target(had.pairs, mp.targets, replaced);
-        ZVfontpairs flatCounts, groupedCounts;
+        mp.others = pairs_without_target(had.pairs, mp.targets);
         const ZVwrittenkerning flat =
-            final_master_kerning(mp.targets, mp.others, nullptr, plan.tolerance, flatCounts);
+            final_master_kerning(mp.targets, mp.others, nullptr, plan.tolerance);
         r.flat_size = kerning_size(flat, none, plan.order).bytes;
         ZVwrittenkerning grouped;
         if (regenerateGroups) {
-            grouped = final_master_kerning(mp.targets, mp.others, &plan.groups, plan.tolerance,
-                                           groupedCounts);
+            grouped = final_master_kerning(mp.targets, mp.others, &plan.groups, plan.tolerance);
             // Groups that do not make this master's kerning smaller are not used in it.
             r.written_flat = kerning_size(grouped, plan.groups, plan.order).bytes >= r.flat_size;
         }
         mp.grouped = regenerateGroups && !r.written_flat;
-        mp.fit = mp.grouped ? fit_kerning_size(std::move(grouped), plan.groups, plan.order, r.limit)
-                            : fit_kerning_size(flat, none, plan.order, r.limit);
+        const ZVkerninggroups &groups = mp.grouped ? plan.groups : none;
+        mp.fit = fit_kerning_size(mp.grouped ? std::move(grouped) : flat, groups, plan.order,
+                                  r.limit, plan.tolerance);
         r.glyph_pairs = mp.fit.kept.glyph_entries.size();
         r.class_pairs = mp.fit.kept.class_entries.size();
         r.untargeted = mp.fit.kept.untargeted_pairs;
         r.dropped = mp.fit.dropped.size();
+        r.dropped_class_pairs = mp.fit.dropped_classes.size();
         r.size = mp.fit.size.bytes;
         r.over_limit = mp.fit.over_limit;
-        r.font_pairs = mp.grouped ? groupedCounts : flatCounts;
-        r.font_pairs.replaced = replaced;
-        for (const ZVkerningentry &e : mp.fit.dropped)
-            r.font_pairs.kept -= e.from_font;
+        r.font_pairs = font_pairs_after(had.pairs, mp.targets, mp.fit.kept, groups);
         r.font_pairs.kept += entryCount(had.untouched);
         mp.untouched = std::move(had.untouched);
     }
@@ -258,7 +255,12 @@ ZVfinalwrite writeFinalKerning(ZVDataToGlyphs &bridge, const std::vector<ZVfinal
     // new groups, the masters written): none of it reaches the engine as the designer's edit.
     bridge.setIgnore_observers(true);
     font->disableUpdateInterface();
-    if (regenerateGroups) {
+    // Rebuilt groups reach the glyphs only when a master is written with them.
+    const bool groupsUsed =
+        std::any_of(plan.masters.begin(), plan.masters.end(),
+                    [](const ZVfinalmasterplan &m) { return m.grouped; });
+    out.groups_unused = regenerateGroups && !groupsUsed;
+    if (groupsUsed) {
         // A master not written keeps the kerning it has: its group entries become glyph pairs
         // under the groups that are about to go.
         std::set<std::string> written;
@@ -294,10 +296,13 @@ std::string describeFinalWrite(const ZVfinalwrite &write) {
                                   : r.finalized  ? "finalized"
                                                  : "not finalized (tracking as it stood)";
         std::string limit = r.limit ? std::to_string(r.limit) + " B" : "no limit";
+        std::string dropped = std::to_string(r.dropped);
+        if (r.dropped_class_pairs)
+            dropped += " pairs and " + std::to_string(r.dropped_class_pairs) + " class pairs";
         std::snprintf(line, sizeof line,
-                      "%s: %s; %zu glyph pairs and %zu class pairs written, %zu dropped; "
+                      "%s: %s; %zu glyph pairs and %zu class pairs written, %s dropped; "
                       "%zu B against %s%s; %.3f of flat (%zu B)%s\n",
-                      r.name.c_str(), state.c_str(), r.glyph_pairs, r.class_pairs, r.dropped,
+                      r.name.c_str(), state.c_str(), r.glyph_pairs, r.class_pairs, dropped.c_str(),
                       r.size, limit.c_str(), r.over_limit ? " (over the limit)" : "",
                       r.flat_size ? static_cast<double>(r.size) / r.flat_size : 1.0, r.flat_size,
                       r.written_flat ? "; written flat, the groups would not make it smaller" : "");
@@ -318,6 +323,8 @@ std::string describeFinalWrite(const ZVfinalwrite &write) {
     if (write.right_side_groups + write.left_side_groups)
         text += std::to_string(write.right_side_groups) + " right-side and " +
                 std::to_string(write.left_side_groups) + " left-side kerning groups\n";
+    if (write.groups_unused)
+        text += "Kerning groups left as they were: no master is smaller with rebuilt ones\n";
     return text;
 }
 

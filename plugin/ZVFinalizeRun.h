@@ -37,7 +37,8 @@ struct ZVfinalreport {
     bool finalized = true;
     std::size_t glyph_pairs = 0; ///< glyph–glyph entries written
     std::size_t class_pairs = 0; ///< group–group entries written
-    std::size_t dropped = 0;     ///< entries left out for the size limit
+    std::size_t dropped = 0;     ///< pairs that lost their value for the size limit
+    std::size_t dropped_class_pairs = 0; ///< group–group entries left out for the size limit
     std::size_t untargeted = 0;  ///< pairs without kerning of their own that take a class value
     std::size_t size = 0;        ///< bytes of the kerning written
     std::size_t flat_size = 0;   ///< bytes the same targets take without groups
@@ -46,8 +47,9 @@ struct ZVfinalreport {
     /// Groups were rebuilt but this master is written without them: grouped, its kerning would
     /// not be smaller than flat.
     bool written_flat = false;
-    /// What became of the master's kerning before: pairs kept (entries naming no glyph of the
-    /// font among them), replaced by the engine's value, left to their class pairs.
+    /// What became of the master's kerning before: pairs that kept their value (entries naming
+    /// no glyph of the font among them), replaced by the engine's value, left to their class
+    /// pairs.
     ZVfontpairs font_pairs;
     std::size_t beyond_em = 0; ///< pairs left unkerned for being kerned by an em or more
     std::vector<std::string> beyond_em_named; ///< the first few of them, "left/right"
@@ -58,6 +60,8 @@ struct ZVfinalwrite {
     std::vector<ZVfinalreport> masters; ///< in the order computed
     std::size_t right_side_groups = 0;  ///< kerning groups made (0 without new groups)
     std::size_t left_side_groups = 0;
+    /// Groups were rebuilt, but every master is written flat: the glyphs keep their groups.
+    bool groups_unused = false;
     std::vector<ZVleftout> left_out; ///< masters with models that were not finalized
 };
 
@@ -81,10 +85,11 @@ struct ZVfinalplan {
 };
 
 /// Plans the write of writeFinalKerning without touching the font; `limits` holds one limit in
-/// bytes per computed master (0: none).
+/// bytes per computed master (0: none); the grouping tolerance is in units per 1000 em.
 ZVfinalplan planFinalKerning(const GSFont &font, const PLXlibNamespaceForZV::ZVglyphsinfo &info,
                              const std::vector<ZVfinalmaster> &masters, bool regenerateGroups,
-                             const std::vector<std::size_t> &limits);
+                             const std::vector<std::size_t> &limits,
+                             double tolerancePer1000Em = ZV_GROUPING_TOLERANCE);
 
 /// The engine masters a run computes, in the order it computes them: masters kerned from models
 /// (kerned with source pairs, or a taken-over engine with its model pairs), whatever state their
@@ -114,12 +119,13 @@ ZVfinalmaster computeFinalMaster(ZVfontMM &engine, std::size_t master,
                                  const ZVkerning_progress &progress = {});
 
 /// Writes the run into the font (main thread): with `regenerateGroups` new kerning groups for the
-/// whole font (masters not written first keep their kerning as glyph pairs), then per master its
-/// whole kerning fitted to `limit` bytes (0: none), then the special spacing groups. A master's
-/// pairs with a target get the engine's value; its other pairs keep the value they had, as glyph
-/// pairs, but under the new groups a pair whose class pair gives it within the grouping
-/// tolerance is left to it; entries naming no glyph of the font stay. A master whose models
-/// could not be fitted is not written; it is listed as left out.
+/// whole font when some master is written with them (masters not written first keep their
+/// kerning as glyph pairs; when every master is written flat, the glyphs keep their groups),
+/// then per master its whole kerning fitted to `limit` bytes (0: none), then the special spacing
+/// groups. A master's pairs with a target get the engine's value; its other pairs keep the value
+/// they had, as glyph pairs, but under the new groups a pair whose class pair gives it within
+/// the grouping tolerance is left to it; entries naming no glyph of the font stay. A master
+/// whose models could not be fitted is not written; it is listed as left out.
 ZVfinalwrite writeFinalKerning(ZVDataToGlyphs &bridge, const std::vector<ZVfinalmaster> &masters,
                                bool regenerateGroups, std::size_t limit);
 

@@ -18,20 +18,40 @@ bool startsWith(const std::string &s, const std::string &prefix) {
 
 } // namespace
 
+std::string glyphKind(const GSGlyph &glyph) {
+    int letterCase = glyph.caseValue();
+    if (letterCase == GSNoCase && glyph.subCategory()) {
+        const std::string &sub = *glyph.subCategory();
+        letterCase = sub == "Uppercase"   ? GSUppercase
+                     : sub == "Lowercase" ? GSLowercase
+                     : sub == "Smallcaps" ? GSSmallcaps
+                                          : GSNoCase;
+    }
+    return glyph.category().value_or("") + "/" + std::to_string(letterCase);
+}
+
 ZVglyphorder glyphOrderForFont(const GSFont &font, const ZVglyphsinfo &info) {
     ZVglyphorder order;
     const std::vector<GSGlyph *> glyphs = font.glyphs();
     std::unordered_map<std::string, std::uint16_t> position;
+    std::vector<std::uint16_t> kindAt;
+    std::unordered_map<std::string, std::uint16_t> kinds;
     order.names.reserve(glyphs.size());
     for (std::size_t i = 0; i < glyphs.size() && i < 65535; ++i) {
         order.names.push_back(glyphs[i]->name());
         position.emplace(glyphs[i]->id(), static_cast<std::uint16_t>(i));
+        kindAt.push_back(
+            kinds.emplace(glyphKind(*glyphs[i]), static_cast<std::uint16_t>(kinds.size()))
+                .first->second);
     }
     order.glyph_id.assign(info.size(), 65535);
     order.groupable.assign(info.size(), 0);
+    order.kind.assign(info.size(), 0);
     for (std::size_t g = 0; g < info.size(); ++g) {
-        if (const auto it = position.find(info._id_for_index[g]); it != position.end())
+        if (const auto it = position.find(info._id_for_index[g]); it != position.end()) {
             order.glyph_id[g] = it->second;
+            order.kind[g] = kindAt[it->second];
+        }
         const auto index = static_cast<std::uint16_t>(g);
         order.groupable[g] = static_cast<std::uint8_t>(
             (info.tracking_group(index, 0) != ZV_NO_KERNING_GROUP ? 1 : 0) |

@@ -15,9 +15,14 @@
 #include <utility>
 #include <vector>
 
-/// The font's glyph order (names by position), each engine glyph's position in it, and which
-/// sides may join a kerning group (not in the No-kerning group).
+/// The font's glyph order (names by position), each engine glyph's position in it, which sides
+/// may join a kerning group (not in the No-kerning group), and each glyph's kind (glyphKind).
 ZVglyphorder glyphOrderForFont(const GSFont &font, const PLXlibNamespaceForZV::ZVglyphsinfo &info);
+
+/// What a glyph is for its kerning groups: its category (none: "") and its letter case ("Letter/1":
+/// upper-case letters). The case is the glyph's own, else that of its subcategory as the
+/// version-2 host keeps it ("Uppercase", "Lowercase", "Smallcaps").
+std::string glyphKind(const GSGlyph &glyph);
 
 /// Stores the groups in the glyphs: a right-side group in `rightKerningGroup`, a left-side group
 /// in `leftKerningGroup`; every other glyph side loses its kerning group.

@@ -30,16 +30,14 @@ ZVwrittenkerning flat_kerning(const std::vector<ZVkerningtarget> &targets) {
 
 std::vector<ZVkerningtarget>
 pairs_without_target(const std::vector<std::pair<ZVglyph_pair, std::int32_t>> &font_pairs,
-                     const std::vector<ZVkerningtarget> &targets, std::size_t &replaced) {
+                     const std::vector<ZVkerningtarget> &targets) {
     std::vector<ZVkerningtarget> out;
     std::size_t t = 0;
     for (const auto &[pair, value] : font_pairs) {
         while (t < targets.size() && targets[t].pair < pair)
             ++t;
-        if (t < targets.size() && targets[t].pair == pair) {
-            ++replaced;
+        if (t < targets.size() && targets[t].pair == pair)
             continue;
-        }
         ZVkerningtarget o;
         o.pair = pair;
         o.value = value;

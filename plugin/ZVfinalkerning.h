@@ -39,7 +39,11 @@ struct ZVclassentry {
 struct ZVwrittenkerning {
     std::vector<ZVkerningentry> glyph_entries; ///< ascending (left, right)
     std::vector<ZVclassentry> class_entries;   ///< ascending (left group, right group)
-    /// Pairs inside written class pairs that have no target of their own and so take the class
+    /// The pairs with a value of their own (targets, the font's pairs) that have no glyph entry
+    /// because a written class pair gives them that value (the font's pairs: within the grouping
+    /// tolerance). Ascending; each weighs counted frequency × |its value|.
+    std::vector<ZVkerningentry> class_given;
+    /// Pairs inside written class pairs that have no value of their own and so take the class
     /// pair's value.
     std::size_t untargeted_pairs = 0;
 };
@@ -50,6 +54,9 @@ struct ZVglyphorder {
     std::vector<std::uint16_t> glyph_id; ///< per engine glyph index; 65535: not in the font
     /// Per engine glyph index: bit 0 its left side, bit 1 its right side may join a kerning group.
     std::vector<std::uint8_t> groupable;
+    /// Per engine glyph index: its kind (the host's category and letter case, numbered); a kerning
+    /// group holds glyphs of one kind only. Glyphs past its end are of kind 0.
+    std::vector<std::uint16_t> kind;
 };
 
 /// The frequency a pair weighs with: its count, or 1 for a frequency marker.
@@ -62,9 +69,9 @@ bool is_never_dropped(const ZVkerningtarget &target);
 /// or a kept zero), weighing counted frequency × |value|.
 ZVwrittenkerning flat_kerning(const std::vector<ZVkerningtarget> &targets);
 
-/// What a finalisation does with the kerning a master had: the pairs with a target get the
-/// engine's value; each pair without one is kept (as it was, or as an exception to its class
-/// pair) or left to its class pair.
+/// What became of the kerning a master had (font_pairs_after): pairs that kept their value,
+/// pairs that took the engine's value instead, pairs left to a class pair that gives them
+/// another value within the grouping tolerance.
 struct ZVfontpairs {
     std::size_t kept = 0;
     std::size_t replaced = 0;
@@ -73,7 +80,7 @@ struct ZVfontpairs {
 
 /// The kerning a master had (glyph pairs with their effective values, ascending pairs) less the
 /// pairs that have a target (ascending): each as a target of frequency ZV_UNKNOWN_FREQUENCY that
-/// keeps its zero. `replaced` counts the pairs that have a target.
+/// keeps its zero.
 std::vector<ZVkerningtarget>
 pairs_without_target(const std::vector<std::pair<ZVglyph_pair, std::int32_t>> &font_pairs,
-                     const std::vector<ZVkerningtarget> &targets, std::size_t &replaced);
+                     const std::vector<ZVkerningtarget> &targets);

@@ -122,11 +122,17 @@ void group_sides(const Sides &sides, const ZVglyphorder &order, std::uint8_t gro
             return sides.weight(a) > sides.weight(b);
         return std::make_pair(glyph_id(a), a) < std::make_pair(glyph_id(b), b);
     });
+    const auto kind = [&](std::uint16_t g) -> std::uint16_t {
+        return g < order.kind.size() ? order.kind[g] : 0;
+    };
     std::vector<std::vector<std::uint16_t>> made;
     for (std::uint16_t side : candidates) {
         bool joined = false;
         for (std::vector<std::uint16_t> &group : made) {
-            if (std::all_of(group.begin(), group.end(), [&](std::uint16_t member) {
+            // Shared partners alone join a figure or a comma with a letter kerned alike on a few
+            // pairs; a designer's group holds glyphs of one kind.
+            if (kind(group.front()) == kind(side) &&
+                std::all_of(group.begin(), group.end(), [&](std::uint16_t member) {
                     return sides.alike(side, member, tolerance);
                 })) {
                 group.push_back(side);
@@ -160,8 +166,8 @@ bool enough_evidence(std::size_t shared, std::size_t smaller_side_partners) {
     return shared >= ZV_GROUPING_MIN_SHARED && 4 * shared >= smaller_side_partners;
 }
 
-double grouping_tolerance(std::uint32_t units_per_em) {
-    return ZV_GROUPING_TOLERANCE * units_per_em / 1000.0;
+double grouping_tolerance(std::uint32_t units_per_em, double per_1000_em) {
+    return per_1000_em * units_per_em / 1000.0;
 }
 
 ZVkerninggroups make_kerning_groups(const std::vector<std::vector<ZVkerningtarget>> &masters,
@@ -179,9 +185,10 @@ std::int32_t group_of(const std::vector<std::int32_t> &of, std::uint16_t g) {
     return g < of.size() ? of[g] : -1;
 }
 
-/// The value a written class pair gives a glyph pair, or nullptr.
-const std::int32_t *class_value(const ZVwrittenkerning &kerning, const ZVkerninggroups &groups,
-                                ZVglyph_pair pair) {
+} // namespace
+
+const ZVclassentry *covering_class_pair(const ZVwrittenkerning &kerning,
+                                        const ZVkerninggroups &groups, ZVglyph_pair pair) {
     const std::int32_t l = group_of(groups.right_side_of, pair.first);
     const std::int32_t r = group_of(groups.left_side_of, pair.second);
     if (l < 0 || r < 0)
@@ -194,8 +201,17 @@ const std::int32_t *class_value(const ZVwrittenkerning &kerning, const ZVkerning
                                      });
     return it != kerning.class_entries.end() && it->left_group == key.left_group &&
                    it->right_group == key.right_group
-               ? &it->value
+               ? &*it
                : nullptr;
+}
+
+namespace {
+
+/// The value a written class pair gives a glyph pair, or nullptr.
+const std::int32_t *class_value(const ZVwrittenkerning &kerning, const ZVkerninggroups &groups,
+                                ZVglyph_pair pair) {
+    const ZVclassentry *c = covering_class_pair(kerning, groups, pair);
+    return c ? &c->value : nullptr;
 }
 
 } // namespace
@@ -256,9 +272,15 @@ ZVwrittenkerning grouped_kerning(const std::vector<ZVkerningtarget> &targets,
 
     for (const ZVkerningtarget &t : targets) {
         const std::int32_t *given = class_value(out, groups, t.pair);
-        if (given ? t.value == *given : (t.value == 0 && !t.keeps_zero))
-            continue;
         const std::uint32_t f = counted_frequency(t.frequency);
+        if (given && t.value == *given) {
+            out.class_given.push_back(
+                {t.pair, t.value, f * std::abs(static_cast<std::int64_t>(t.value)), f,
+                 is_never_dropped(t)});
+            continue;
+        }
+        if (!given && t.value == 0 && !t.keeps_zero)
+            continue;
         const std::int64_t change =
             std::abs(static_cast<std::int64_t>(t.value) - (given ? *given : 0));
         out.glyph_entries.push_back({t.pair, t.value, f * change, f, is_never_dropped(t)});
@@ -270,8 +292,7 @@ ZVwrittenkerning grouped_kerning(const std::vector<ZVkerningtarget> &targets,
 
 ZVwrittenkerning final_master_kerning(const std::vector<ZVkerningtarget> &targets,
                                       const std::vector<ZVkerningtarget> &others,
-                                      const ZVkerninggroups *groups, double tolerance,
-                                      ZVfontpairs &counts) {
+                                      const ZVkerninggroups *groups, double tolerance) {
     ZVwrittenkerning out = groups ? grouped_kerning(targets, *groups) : flat_kerning(targets);
     const std::size_t targeted = out.glyph_entries.size();
     for (const ZVkerningtarget &o : others) {
@@ -280,17 +301,44 @@ ZVwrittenkerning final_master_kerning(const std::vector<ZVkerningtarget> &target
             --out.untargeted_pairs; // not untargeted: it had a value of its own
         const std::int64_t change =
             std::abs(static_cast<std::int64_t>(o.value) - (given ? *given : 0));
-        if (given && static_cast<double>(change) <= tolerance) {
-            ++counts.removed;
-            continue;
-        }
         ZVkerningentry e{o.pair, o.value, change, counted_frequency(o.frequency), false};
         e.from_font = true;
+        if (given && static_cast<double>(change) <= tolerance) {
+            e.weight = e.frequency * std::abs(static_cast<std::int64_t>(o.value));
+            out.class_given.push_back(e);
+            continue;
+        }
         out.glyph_entries.push_back(e);
-        ++counts.kept;
     }
+    const auto by_pair = [](const ZVkerningentry &a, const ZVkerningentry &b) {
+        return a.pair < b.pair;
+    };
     if (out.glyph_entries.size() != targeted)
-        std::sort(out.glyph_entries.begin(), out.glyph_entries.end(),
-                  [](const ZVkerningentry &a, const ZVkerningentry &b) { return a.pair < b.pair; });
+        std::sort(out.glyph_entries.begin(), out.glyph_entries.end(), by_pair);
+    std::sort(out.class_given.begin(), out.class_given.end(), by_pair);
+    return out;
+}
+
+ZVfontpairs font_pairs_after(const std::vector<std::pair<ZVglyph_pair, std::int32_t>> &font_pairs,
+                             const std::vector<ZVkerningtarget> &targets,
+                             const ZVwrittenkerning &written, const ZVkerninggroups &groups) {
+    ZVfontpairs out;
+    const auto &entries = written.glyph_entries;
+    std::size_t t = 0, e = 0;
+    for (const auto &[pair, before] : font_pairs) {
+        while (t < targets.size() && targets[t].pair < pair)
+            ++t;
+        while (e < entries.size() && entries[e].pair < pair)
+            ++e;
+        const bool has_entry = e < entries.size() && entries[e].pair == pair;
+        const std::int32_t *by_class = has_entry ? nullptr : class_value(written, groups, pair);
+        const std::int32_t after = has_entry ? entries[e].value : by_class ? *by_class : 0;
+        if (after == before)
+            ++out.kept;
+        else if (t < targets.size() && targets[t].pair == pair && targets[t].value == after)
+            ++out.replaced;
+        else if (by_class)
+            ++out.removed;
+    }
     return out;
 }

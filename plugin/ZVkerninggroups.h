@@ -39,16 +39,21 @@ struct ZVkerninggroups {
 bool enough_evidence(std::size_t shared, std::size_t smaller_side_partners);
 
 /// Groups the sides of the glyphs from the targets of every written master. Two sides are alike
-/// when they share enough partners targeted with both (enough_evidence; partners counted once
-/// over the masters) and in every master their targets differ by at most `tolerance` font units
-/// on each of them. In decreasing summed weight (ties: glyph order) each side joins the first
-/// group all of whose members it is alike with, else starts one; groups of one are dropped.
+/// when their glyphs are of one kind (`order.kind`), they share enough partners targeted with
+/// both (enough_evidence; partners counted once over the masters) and in every master their
+/// targets differ by at most `tolerance` font units on each of them. In decreasing summed weight
+/// (ties: glyph order) each side joins the first group all of whose members it is alike with,
+/// else starts one; groups of one are dropped.
 /// Sides without a target, not groupable, or of glyphs outside the font stay out.
 ZVkerninggroups make_kerning_groups(const std::vector<std::vector<ZVkerningtarget>> &masters,
                                     const ZVglyphorder &order, double tolerance);
 
-/// The tolerance in font units for a font of `units_per_em`.
-double grouping_tolerance(std::uint32_t units_per_em);
+/// The tolerance in font units for a font of `units_per_em`, from one in units per 1000 em.
+double grouping_tolerance(std::uint32_t units_per_em, double per_1000_em = ZV_GROUPING_TOLERANCE);
+
+/// The written class pair whose groups hold a glyph pair's sides, or nullptr.
+const ZVclassentry *covering_class_pair(const ZVwrittenkerning &kerning,
+                                        const ZVkerninggroups &groups, ZVglyph_pair pair);
 
 /// One master's kerning under the groups. Each group pair takes the value its targets carry with
 /// the most frequency (ties: smaller magnitude, then smaller value; 0 writes nothing); a target
@@ -61,8 +66,16 @@ ZVwrittenkerning grouped_kerning(const std::vector<ZVkerningtarget> &targets,
 /// groups, and the font's own pairs without a target (`others`, pairs_without_target). Each of
 /// those stays as an entry, but one that a written class pair covers stays (as an exception) only
 /// when its value differs from the class pair's by more than `tolerance`; else it is left to the
-/// class pair. They weigh 1 × the change their removal makes and may be dropped.
+/// class pair (class_given). They weigh 1 × the change their removal makes and may be dropped.
 ZVwrittenkerning final_master_kerning(const std::vector<ZVkerningtarget> &targets,
                                       const std::vector<ZVkerningtarget> &others,
-                                      const ZVkerninggroups *groups, double tolerance,
-                                      ZVfontpairs &counts);
+                                      const ZVkerninggroups *groups, double tolerance);
+
+/// What became of a master's kerning before (`font_pairs`: glyph pairs with their effective
+/// values, ascending) in the kerning `written` (under `groups`): a pair is kept when it comes out
+/// with the value it had, whatever gives it; replaced when it comes out as its target's value
+/// (`targets`, ascending) instead; left to its class pair when a class pair gives it another
+/// value. A pair that lost its value for the size limit is none of these.
+ZVfontpairs font_pairs_after(const std::vector<std::pair<ZVglyph_pair, std::int32_t>> &font_pairs,
+                             const std::vector<ZVkerningtarget> &targets,
+                             const ZVwrittenkerning &written, const ZVkerninggroups &groups);

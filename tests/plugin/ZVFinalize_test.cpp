@@ -166,14 +166,34 @@ TEST_F(Finalize, MastersByStatus) {
         }
         std::vector<std::size_t> order = mastersToFinalize(engine());
         EXPECT_EQ(order, c.computed);
-        const std::vector<ZVfinalmaster> computed = computeAll();
+        std::vector<ZVfinalmaster> computed = computeAll();
         ASSERT_EQ(computed.size(), c.computed.size());
         for (std::size_t k = 0; k < computed.size(); ++k) {
             EXPECT_EQ(computed[k].id, masterId(doc, c.computed[k]));
             EXPECT_EQ(computed[k].interpolated, c.interpolated[k]);
             EXPECT_FALSE(computed[k].targets.empty());
+            // The lower-case letters kerned alike before everything, the capitals after
+            // everything: groups pay.
+            std::map<ZVglyph_pair, ZVkerningtarget> byPair;
+            for (const ZVkerningtarget &t : computed[k].targets)
+                byPair[t.pair] = t;
+            for (const char *l : {"n", "o", "p", "l", "v"})
+                for (const char *r : {"H", "I", "T", "V", "A", "O"})
+                    byPair[pairOf(l, r)].pair = pairOf(l, r);
+            computed[k].targets.clear();
+            const auto caseOf = [&](std::uint16_t g) {
+                return font.glyphForId(engine().glyphsinfo._id_for_index[g])->caseValue();
+            };
+            for (auto &[pair, t] : byPair) {
+                if (caseOf(pair.first) == GSLowercase || caseOf(pair.second) == GSUppercase) {
+                    t.value = -20;
+                    t.frequency = 5;
+                }
+                computed[k].targets.push_back(t);
+            }
         }
         const ZVfinalwrite written = writeFinalKerning(*p().zvdata(), computed, true, 0);
+        ASSERT_GT(written.right_side_groups, 0u);
         // The old groups are gone (a new group holding H and I would be named after H).
         EXPECT_NE(font.glyphForName("I")->rightKerningGroup(), std::optional<std::string>("HI"));
         EXPECT_NE(font.glyphForName("o")->leftKerningGroup(), std::optional<std::string>("round"));
@@ -400,8 +420,12 @@ TEST_F(Finalize, EveryKeptPairComesOutAsTheEngineRoundsIt) {
         const std::vector<ZVfinalmaster> computed = computeAll();
         ASSERT_EQ(computed.size(), 3u);
         const ZVfinalwrite written = writeFinalKerning(*p().zvdata(), computed, grouped, 0);
-        EXPECT_EQ(written.right_side_groups + written.left_side_groups > 0, grouped)
+        // Groups reach the glyphs only with a master written with them.
+        const bool used = std::any_of(written.masters.begin(), written.masters.end(),
+                                      [](const ZVfinalreport &r) { return r.class_pairs > 0; });
+        EXPECT_EQ(written.right_side_groups + written.left_side_groups > 0, grouped && used)
             << written.right_side_groups << " " << written.left_side_groups;
+        EXPECT_EQ(written.groups_unused, grouped && !used);
 
         const PLXlibNamespaceForZV::ZVglyphsinfo &info = engine().glyphsinfo;
         std::size_t kerned = 0;
@@ -465,6 +489,35 @@ TEST_F(Finalize, AMasterThatGroupsDoNotShrinkIsWrittenFlat) {
               std::string::npos);
 }
 
+// When groups are asked for but every master is written flat, the glyphs keep the groups they
+// have (and the masters not written their group kerning), and the report says so.
+TEST_F(Finalize, GroupsThatNoMasterUsesAreNotApplied) {
+    GSDocument &doc = startKernedFont("Few", 2);
+    GSFont &font = *doc.font();
+    font.glyphForName("H")->setRightKerningGroup("H");
+    font.glyphForName("I")->setRightKerningGroup("H");
+    font.glyphForName("o")->setLeftKerningGroup("o");
+    font.setKerningForFontMasterID(masterId(doc, 1), "@MMK_L_H", "@MMK_R_o", -12, 0);
+    // Only the first master is written, with too few pairs for any group to pay.
+    std::vector<ZVfinalmaster> computed = computeAll();
+    ASSERT_EQ(computed.size(), 2u);
+    computed.resize(1);
+    computed[0].targets.resize(3);
+    const ZVfinalwrite written = writeFinalKerning(*p().zvdata(), computed, true, 0);
+    ASSERT_EQ(written.masters.size(), 1u);
+    EXPECT_TRUE(written.masters[0].written_flat);
+    EXPECT_TRUE(written.groups_unused);
+    EXPECT_EQ(written.right_side_groups + written.left_side_groups, 0u);
+    EXPECT_EQ(font.glyphForName("H")->rightKerningGroup(), "H");
+    EXPECT_EQ(font.glyphForName("I")->rightKerningGroup(), "H");
+    EXPECT_EQ(font.glyphForName("o")->leftKerningGroup(), "o");
+    EXPECT_EQ(font.kerningForFontMasterIDLeftKey(masterId(doc, 1), "@MMK_L_H", "@MMK_R_o", 0), -12);
+    EXPECT_NE(describeFinalWrite(written).find(
+                  "Kerning groups left as they were: no master is smaller with rebuilt ones\n"),
+              std::string::npos)
+        << describeFinalWrite(written);
+}
+
 // The finalisation writes a master's kerning whole: the pairs the engine has a target for get its
 // value; the font's other pairs keep theirs, flat as they were, and under rebuilt groups within the
 // tolerance of what they were (left to a class pair that gives them that much), with the entries
@@ -495,12 +548,38 @@ TEST_F(Finalize, TheFontsOwnPairsStayInTheFinalKerning) {
             font.setKerningForFontMasterID(masterId(doc, m), "id-gone", "id-H", -5, 0);
         }
         settle();
+        std::vector<std::map<std::pair<std::string, std::string>, double>> before;
+        for (std::size_t m = 0; m < 2; ++m)
+            before.push_back(effectiveKerning(font, masterId(doc, m)));
         const ZVfinalwrite written = writeFinalKerning(*p().zvdata(), computed, grouped, 0);
         const double tolerance = grouping_tolerance(font.unitsPerEm());
         for (std::size_t m = 0; m < 2; ++m) {
             SCOPED_TRACE(m);
             const ZVfinalreport &r = written.masters[m];
-            EXPECT_EQ(r.font_pairs.kept + r.font_pairs.removed, own.size() + 1);
+            // Each pair the master had counts as kept when its value comes out unchanged (a pair
+            // the engine gives the value it had among them), else as replaced by the engine's
+            // value, else as left to its class pair; the entry naming no glyph is kept.
+            std::map<ZVglyph_pair, std::int32_t> target;
+            for (const ZVkerningtarget &t : computed[m].targets)
+                target[t.pair] = t.value;
+            const auto after = effectiveKerning(font, masterId(doc, m));
+            ZVfontpairs counted;
+            for (const auto &[names, value] : before[m]) {
+                const auto it = after.find(names);
+                const double now = it == after.end() ? 0 : it->second;
+                const auto t = target.find({info.index_for_glyph_name(names.first),
+                                            info.index_for_glyph_name(names.second)});
+                if (now == value)
+                    ++counted.kept;
+                else if (t != target.end() && t->second == now)
+                    ++counted.replaced;
+                else
+                    ++counted.removed;
+            }
+            EXPECT_EQ(r.font_pairs.kept, counted.kept + 1);
+            EXPECT_EQ(r.font_pairs.replaced, counted.replaced);
+            EXPECT_EQ(r.font_pairs.removed, counted.removed);
+            EXPECT_GE(r.font_pairs.kept, own.size() - r.font_pairs.removed + 1);
             if (!grouped || r.written_flat) {
                 EXPECT_EQ(r.font_pairs.removed, 0u);
             }
@@ -522,8 +601,8 @@ TEST_F(Finalize, TheFontsOwnPairsStayInTheFinalKerning) {
                                     font.glyphForId(info._id_for_index[t.pair.second])),
                           t.value);
         }
-        // The current master's live writes put the engine's pairs into the font: replaced now.
-        EXPECT_GT(written.masters[0].font_pairs.replaced, 0u);
+        // The current master's live writes put the engine's pairs into the font: kept now.
+        EXPECT_GT(written.masters[0].font_pairs.kept, own.size() + 1);
         EXPECT_NE(describeFinalWrite(written).find("Regular: of its kerning before, "),
                   std::string::npos);
         closeFont(doc);
@@ -714,6 +793,7 @@ TEST_F(Finalize, ACompletedRunWritesSoundsAndCloses) {
     GSDocument &doc = startKernedFont("Done", 3);
     GSFont &font = *doc.font();
     double maxSeen = -1;
+    ZVfinalwrite written;
     finalizeWindow([&](ZVFinalizeWindowController &w) {
         gesture::click(*w.kerningSizeTextField);
         gesture::typeText(*w.kerningSizeTextField, "2.5");
@@ -721,6 +801,9 @@ TEST_F(Finalize, ACompletedRunWritesSoundsAndCloses) {
         EXPECT_EQ(w.progressBar->maxValue, 4);
         EXPECT_EQ(w.progressBar->doubleValue(), 0);
         maxSeen = w.progressBar->maxValue;
+        ASSERT_TRUE(NSRunLoop::mainRunLoop().runUntil([&] { return !w.isRunning(); },
+                                                      std::chrono::seconds(120)));
+        written = w.lastWrite();
     });
     EXPECT_EQ(maxSeen, 4);
     EXPECT_FALSE(p().finalizeWindowController);
@@ -731,10 +814,12 @@ TEST_F(Finalize, ACompletedRunWritesSoundsAndCloses) {
     ASSERT_TRUE(limit);
     EXPECT_EQ(zvuserdata::integerValue(*limit), 2500);
     EXPECT_FALSE(font.userDataForKey(zvuserdata::kRegenerateGroups));
+    // The groups were rebuilt: in the glyphs when a master is written with them, else said.
     std::size_t grouped = 0;
     for (const GSGlyph *g : font.glyphs())
         grouped += g->rightKerningGroup().has_value() + g->leftKerningGroup().has_value();
-    EXPECT_GT(grouped, 0u);
+    EXPECT_EQ(grouped > 0, !written.groups_unused);
+    EXPECT_EQ(written.right_side_groups + written.left_side_groups > 0, !written.groups_unused);
     for (std::size_t m = 0; m < 3; ++m)
         EXPECT_FALSE(effectiveKerning(font, masterId(doc, m)).empty());
 }

@@ -72,6 +72,44 @@ TEST(GroupedKerningWriter, GlyphOrderFollowsTheFontAndLeavesNoKerningSidesOut) {
     EXPECT_EQ(order.groupable, (std::vector<std::uint8_t>{3, 3, 1, 3}));
 }
 
+// A glyph's kind for the grouping: its category and letter case, the case read from the
+// subcategory where the glyph has none of its own (as the version-2 host keeps it).
+TEST(GroupedKerningWriter, GlyphKindsAreCategoryAndCase) {
+    zvtesting::GSFontBuilder b;
+    b.master("Regular");
+    b.glyph("A").category("Letter", "Uppercase");
+    b.glyph("B").category("Letter", "Uppercase");
+    b.glyph("a").category("Letter", "Lowercase");
+    b.glyph("f_i").category("Letter", "Ligature").glyph().setCase(GSLowercase);
+    b.glyph("a.sc").category("Letter", "Smallcaps");
+    b.glyph("one").category("Number", "Decimal Digit");
+    b.glyph("two").category("Number", "Decimal Digit");
+    b.glyph("one.dnom").category("Number", "Small").glyph().setCase(GSMinor);
+    b.glyph("comma").category("Punctuation");
+    b.glyph("period").category("Punctuation");
+    b.glyph("exclamdown").category("Punctuation", "Other");
+    b.glyph("dollar").category("Symbol", "Currency");
+    b.glyph("glyph00341");
+    b.glyph("glyph00342");
+    const std::unique_ptr<GSFont> font = b.build();
+    // In the version-2 host's way: the case only in the subcategory.
+    font->glyphForName("B")->setCase(GSNoCase);
+    const ZVglyphsinfo info = zvtest::bridge_glyph_table(*font);
+    const ZVglyphorder order = glyphOrderForFont(*font, info);
+    const auto kind = [&](const char *name) { return order.kind.at(info.index_for_glyph_name(name)); };
+    const std::vector<std::vector<const char *>> kinds{
+        {"A", "B"},          {"a", "f_i"}, {"a.sc"},   {"one", "two"},
+        {"one.dnom"},        {"comma", "period", "exclamdown"}, {"dollar"},
+        {"glyph00341", "glyph00342"}};
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        for (const char *name : kinds[i]) {
+            EXPECT_EQ(kind(name), kind(kinds[i][0])) << name;
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_NE(kind(name), kind(kinds[j][0])) << name << " " << kinds[j][0];
+        }
+    EXPECT_EQ(glyphKind(*font->glyphForName("A")), "Letter/1");
+}
+
 TEST(GroupedKerningWriter, EveryTargetComesOutThroughTheHostsLookup) {
     const std::unique_ptr<GSFont> font = smallFont();
     ZVglyphsinfo info;
@@ -158,7 +196,7 @@ TEST(GroupedKerningWriter, SampleGroupedKerningGivesEveryTargetThroughTheHostsLo
     applyKerningGroups(*s.font, groups, s.info);
     for (std::size_t m = 0; m < s.master_ids.size(); ++m) {
         const ZVkerningfit fit =
-            fit_kerning_size(grouped_kerning(s.targets[m], groups), groups, s.order, 0);
+            fit_kerning_size(grouped_kerning(s.targets[m], groups), groups, s.order, 0, 0);
         s.font->ensureKerning().setObject(groupedMasterKerning(fit.kept, groups, s.info),
                                           s.master_ids[m]);
     }

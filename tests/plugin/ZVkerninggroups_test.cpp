@@ -89,6 +89,31 @@ TEST(KerningGroups, SidesAreAlikeOnEnoughSharedPartnersWithinTheToleranceInEvery
     }
 }
 
+// Letters, figures and punctuation kerned alike on enough partners still stay apart: a class
+// value would reach every pair of a comma as of the letter it was grouped with.
+TEST(KerningGroups, OnlyGlyphsOfOneKindShareAGroup) {
+    const std::vector<std::int32_t> three{-40, -20, 0};
+    struct Case {
+        const char *name;
+        std::vector<std::uint16_t> kinds; // of glyphs 1, 2 and 3
+        Members right_sides;
+    };
+    const Case cases[] = {
+        {"one kind", {1, 1, 1}, {{1, 2, 3}}},
+        {"a punctuation glyph and a letter", {1, 2, 2}, {{2, 3}}},
+        {"three kinds", {1, 2, 3}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVglyphorder order = zvtest::numbered_glyphs(30);
+        for (std::uint16_t g = 1; g <= 3; ++g)
+            order.kind[g] = c.kinds[g - 1];
+        const ZVkerninggroups g =
+            make_kerning_groups({row(1, 5, three) + row(2, 5, three) + row(3, 5, three)}, order, 2.0);
+        EXPECT_EQ(members(g.right_sides), c.right_sides);
+    }
+}
+
 TEST(KerningGroups, TheEvidenceRule) {
     const std::tuple<std::size_t, std::size_t, bool> cases[] = {
         {2, 2, false}, {3, 3, true},   {3, 12, true}, {3, 13, false},
@@ -221,7 +246,9 @@ TEST(KerningGroups, KeptZerosAndFlagsReachTheEntries) {
 }
 
 // The font's own pairs without a target: flat, each stays as it was; under class pairs, one the
-// class pair gives within the tolerance is left to it, any other stays as an exception.
+// class pair gives within the tolerance is left to it, any other stays as an exception. Afterwards
+// each of the font's pairs counts as kept (its value comes out, whatever gives it), replaced by
+// the engine's value, or left to its class pair.
 TEST(KerningGroups, TheFontsOwnPairsStayOrAreLeftToTheirClassPairs) {
     ZVkerninggroups groups;
     groups.right_sides = {{"g1", {1, 2, 3}}};
@@ -229,39 +256,49 @@ TEST(KerningGroups, TheFontsOwnPairsStayOrAreLeftToTheirClassPairs) {
     groups.right_side_of = {-1, 0, 0, 0, -1, -1, -1, -1};
     groups.left_side_of = {-1, -1, -1, -1, -1, 0, 0, -1};
     const std::vector<ZVkerningtarget> targets{target(1, 5, -40, 9), target(2, 5, -40, 9)};
-    std::size_t replaced = 0;
-    // The font had 1 5 (a target), 2 6 and 3 6 near the class value, 3 5 far from it, 1 7 (no
-    // class pair covers it) small, and an explicit 0 at 4 4.
-    const std::vector<ZVkerningtarget> others = pairs_without_target(
-        {{{1, 5}, -90}, {{2, 6}, -37}, {{3, 5}, -10}, {{3, 6}, -44}, {{1, 7}, -3}, {{4, 4}, 0}},
-        targets, replaced);
-    EXPECT_EQ(replaced, 1u);
+    // The font had 1 5 (a target, another value), 2 5 (a target, the same value), 2 6 and 3 6
+    // near the class value, 3 5 far from it, 1 7 (no class pair covers it) small, and an
+    // explicit 0 at 4 4.
+    const std::vector<std::pair<ZVglyph_pair, std::int32_t>> had{
+        {{1, 5}, -90}, {{1, 7}, -3},  {{2, 5}, -40}, {{2, 6}, -37},
+        {{3, 5}, -10}, {{3, 6}, -44}, {{4, 4}, 0}};
+    const std::vector<ZVkerningtarget> others = pairs_without_target(had, targets);
     ASSERT_EQ(others.size(), 5u);
+    EXPECT_EQ(others[0].pair, ZVglyph_pair(1, 7));
     EXPECT_EQ(others[0].frequency, ZV_UNKNOWN_FREQUENCY);
     EXPECT_TRUE(others[0].keeps_zero);
 
-    ZVfontpairs flat;
-    const ZVwrittenkerning f = final_master_kerning(targets, others, nullptr, 4.0, flat);
-    EXPECT_EQ(flat.kept, 5u);
-    EXPECT_EQ(flat.removed, 0u);
+    const ZVwrittenkerning f = final_master_kerning(targets, others, nullptr, 4.0);
     ASSERT_EQ(f.glyph_entries.size(), 7u);
+    EXPECT_TRUE(f.class_given.empty());
     for (const ZVkerningentry &e : f.glyph_entries) {
         const bool target_pair = e.pair == ZVglyph_pair(1, 5) || e.pair == ZVglyph_pair(2, 5);
         EXPECT_EQ(e.from_font, !target_pair);
     }
+    const ZVfontpairs flat = font_pairs_after(had, targets, f, ZVkerninggroups{});
+    EXPECT_EQ(flat.kept, 6u); // 2 5 among them: the engine gives it the value it had
+    EXPECT_EQ(flat.replaced, 1u);
+    EXPECT_EQ(flat.removed, 0u);
 
-    ZVfontpairs grouped;
-    const ZVwrittenkerning g = final_master_kerning(targets, others, &groups, 4.0, grouped);
+    const ZVwrittenkerning g = final_master_kerning(targets, others, &groups, 4.0);
     ASSERT_EQ(g.class_entries.size(), 1u);
     EXPECT_EQ(g.class_entries[0].value, -40);
-    EXPECT_EQ(grouped.removed, 2u); // 2 6 (-37) and 3 6 (-44)
-    EXPECT_EQ(grouped.kept, 3u);
-    std::vector<std::tuple<ZVglyph_pair, std::int32_t, std::int64_t>> entries;
+    std::vector<std::tuple<ZVglyph_pair, std::int32_t, std::int64_t>> entries, given;
     for (const ZVkerningentry &e : g.glyph_entries)
         entries.emplace_back(e.pair, e.value, e.weight);
+    for (const ZVkerningentry &e : g.class_given)
+        given.emplace_back(e.pair, e.value, e.weight);
     // 3 5 stays as an exception weighing its change from the class value; 1 7 and the 0 stay.
     EXPECT_EQ(entries, (std::vector<std::tuple<ZVglyph_pair, std::int32_t, std::int64_t>>{
                            {{1, 7}, -3, 3}, {{3, 5}, -10, 30}, {{4, 4}, 0, 0}}));
+    // The targets and the font's pairs near the class value are given by the class pair.
+    EXPECT_EQ(given, (std::vector<std::tuple<ZVglyph_pair, std::int32_t, std::int64_t>>{
+                         {{1, 5}, -40, 360}, {{2, 5}, -40, 360}, {{2, 6}, -37, 37},
+                         {{3, 6}, -44, 44}}));
     // Of the class pair's six pairs, two are targets and three had a value of their own.
     EXPECT_EQ(g.untargeted_pairs, 1u);
+    const ZVfontpairs grouped = font_pairs_after(had, targets, g, groups);
+    EXPECT_EQ(grouped.kept, 4u);
+    EXPECT_EQ(grouped.replaced, 1u);
+    EXPECT_EQ(grouped.removed, 2u); // 2 6 (-37) and 3 6 (-44)
 }

@@ -7,13 +7,14 @@
 
 namespace zvtest {
 
-/// n glyphs "g0", "g1", … whose engine order is the glyph order, every side groupable.
+/// n glyphs "g0", "g1", … of one kind whose engine order is the glyph order, every side groupable.
 inline ZVglyphorder numbered_glyphs(int n) {
     ZVglyphorder o;
     for (int i = 0; i < n; ++i) {
         o.names.push_back("g" + std::to_string(i));
         o.glyph_id.push_back(static_cast<std::uint16_t>(i));
         o.groupable.push_back(3);
+        o.kind.push_back(0);
     }
     return o;
 }

@@ -1,7 +1,7 @@
 // The engine's own final kerning of the sample family as feature files, for test_kerning_size.py
 // to compile with fontTools and compare: the sample's kerning re-worked as the plug-in does it,
 // every master finalized with every relevant pair, and the finalisation's plan written flat and
-// with rebuilt groups, unlimited and at half its size.
+// with rebuilt groups, unlimited, at half its size and at 16 kB.
 //
 //   kerning_sample_cases OUT_DIR [FONT.json]
 //   kerning_sample_cases --tolerances [FONT.json]
@@ -10,9 +10,10 @@
 // OUT_DIR gets glyph_order.txt (one name a line), one .fea file per case, per master
 // targets_<master>.txt ("left right value kept", kept 1 for a target never dropped) and
 // font_<master>.txt ("left right value": the master's own pairs without a target), and cases.json
-// describing every case and the rebuilt groups. With --tolerances it prints, for several grouping
-// tolerances, each master's sizes and how far the class values of pairs without a target lie from
-// what the engine gives them. With --limits it prints, flat and with groups rebuilt, without a
+// describing every case and the rebuilt groups. With --tolerances it prints, for the grouping
+// tolerances 0, 2, 4 and 8, each master's final kerning and its distance from the live kerning,
+// and how far the class values of pairs without a value of their own lie from what the engine
+// would give them. With --limits it prints, flat and with groups rebuilt, without a
 // limit and at 16 kB, each master's final kerning (size, entries, groups) and how far it lies
 // from the live kerning.
 #include "ZVrework.h"
@@ -81,7 +82,8 @@ struct Writer {
           << ",\"over_limit\":" << (fit.over_limit ? "true" : "false")
           << ",\"glyph_entries\":" << fit.kept.glyph_entries.size()
           << ",\"class_entries\":" << fit.kept.class_entries.size()
-          << ",\"untargeted\":" << fit.kept.untargeted_pairs;
+          << ",\"untargeted\":" << fit.kept.untargeted_pairs
+          << ",\"dropped_classes\":" << fit.dropped_classes.size();
         if (all) {
             j << ",\"entries\":[";
             for (std::size_t i = 0; i < all->glyph_entries.size(); ++i)
@@ -117,7 +119,7 @@ ZVwrittenkerning all_entries(const ZVkerningfit &fit) {
     return k;
 }
 
-/// A limited plan's kerning with the last dropped entry written again.
+/// A limited flat plan's kerning with the last dropped entry written again.
 ZVwrittenkerning one_fewer_dropped(const ZVkerningfit &fit) {
     ZVwrittenkerning k = fit.kept;
     if (!fit.dropped.empty()) {
@@ -157,13 +159,19 @@ struct Distance {
     std::size_t changed_far = 0;  ///< changed by more than 20 per 1000 em
     std::size_t class_only = 0;   ///< unkerned live, given a value by a class pair
     std::size_t class_only_far = 0;
+    /// Kerned live, given by a class pair a value further than the grouping tolerance from it.
+    std::size_t class_off = 0;
     double mean = 0;              ///< mean |difference| over `pairs`, per 1000 em
     double weighted = 0;          ///< over the engine's pairs, weighted by frequency, per 1000 em
+    /// Over the live kerning's pairs weighted as the size limit weighs them (the font's own
+    /// pairs, of no known frequency, at 1), per 1000 em.
+    double as_weighed = 0;
 };
 
 Distance distance_from_live(const ZVfinalplan &plan, const ZVfinalmasterplan &m,
                             double units_per_em) {
-    std::map<ZVglyph_pair, std::pair<std::int32_t, std::uint32_t>> live; // value, frequency
+    // Value, frequency (0 for the font's own pairs).
+    std::map<ZVglyph_pair, std::pair<std::int32_t, std::uint32_t>> live;
     for (const ZVkerningtarget &t : m.others)
         live[t.pair] = {t.value, 0};
     for (const ZVkerningtarget &t : m.targets)
@@ -184,7 +192,7 @@ Distance distance_from_live(const ZVfinalplan &plan, const ZVfinalmasterplan &m,
     const double per_1000 = 1000.0 / units_per_em;
     const double far = 20.0 / per_1000;
     Distance d;
-    double sum = 0, weighted = 0, weights = 0;
+    double sum = 0, weighted = 0, weights = 0, weighed = 0, weighs = 0;
     const auto visit = [&](ZVglyph_pair p, std::int32_t before, std::uint32_t f) {
         const auto it = final.find(p);
         const std::int32_t after = it == final.end() ? 0 : it->second;
@@ -195,9 +203,15 @@ Distance distance_from_live(const ZVfinalplan &plan, const ZVfinalmasterplan &m,
         d.changed_far += diff > far;
         weighted += f * diff;
         weights += f;
+        return diff;
     };
-    for (const auto &[p, lf] : live)
-        visit(p, lf.first, lf.second);
+    for (const auto &[p, lf] : live) {
+        const double diff = visit(p, lf.first, lf.second);
+        d.class_off += by_class.count(p) && diff > plan.tolerance;
+        const double w = lf.second ? lf.second : 1;
+        weighed += w * diff;
+        weighs += w;
+    }
     for (const auto &[p, v] : final)
         if (!live.count(p)) {
             visit(p, 0, 0);
@@ -208,6 +222,7 @@ Distance distance_from_live(const ZVfinalplan &plan, const ZVfinalmasterplan &m,
         }
     d.mean = d.pairs ? sum / d.pairs * per_1000 : 0;
     d.weighted = weights ? weighted / weights * per_1000 : 0;
+    d.as_weighed = weighs ? weighed / weighs * per_1000 : 0;
     return d;
 }
 
@@ -216,13 +231,18 @@ void print_plan(const char *what, const ZVfinalplan &plan, double units_per_em) 
     for (const ZVfinalmasterplan &m : plan.masters) {
         const ZVfinalreport &r = m.report;
         const Distance d = distance_from_live(plan, m, units_per_em);
-        std::printf("%s | %s | %zu B%s | limit %zu | %zu glyph + %zu class entries, %zu dropped%s | "
+        std::printf("%s | %s | %zu B%s (flat %zu B, %.3f) | limit %zu | %zu glyph + %zu class "
+                    "entries, %zu dropped%s | "
                     "%zu+%zu groups | changed %zu of %zu (%zu > 20/1000 em) | class only %zu "
-                    "(%zu > 20/1000 em) | mean %.2f | frequency-weighted %.2f\n",
-                    what, r.name.c_str(), r.size, r.over_limit ? " (over)" : "", r.limit,
+                    "(%zu > 20/1000 em) | class value off %zu | mean %.2f | frequency-weighted "
+                    "%.2f | as weighed %.2f\n",
+                    what, r.name.c_str(), r.size, r.over_limit ? " (over)" : "", r.flat_size,
+                    r.flat_size ? static_cast<double>(r.size) / r.flat_size : 1.0, r.limit,
                     r.glyph_pairs, r.class_pairs, r.dropped, r.written_flat ? ", written flat" : "",
                     plan.groups.right_sides.size(), plan.groups.left_sides.size(), d.changed,
-                    d.pairs, d.changed_far, d.class_only, d.class_only_far, d.mean, d.weighted);
+                    d.pairs, d.changed_far, d.class_only, d.class_only_far, d.class_off, d.mean,
+                    d.weighted,
+                    d.as_weighed);
     }
     std::fflush(stdout);
 }
@@ -240,74 +260,56 @@ void limits_table(ZVreworkRoad &road, const std::vector<ZVfinalmaster> &computed
         }
 }
 
-/// The table of grouping tolerances: sizes, and the class values given to pairs without a target
-/// against what the engine gives those pairs.
+/// The table of grouping tolerances: per tolerance, each master's final kerning with groups
+/// rebuilt, without a limit and at 16 kB, and its distance from the live kerning; then, of the
+/// pairs that only a class pair gives a value (every seventh, where the engine can kern them),
+/// how far that value lies from what the engine would give them.
 void tolerance_table(ZVreworkRoad &road, const std::vector<ZVfinalmaster> &computed) {
     ZVfontMM &mm = road.mm();
-    std::printf("tolerance (per 1000 em) | master | grouped B | flat B | ratio | class pairs | "
-                "glyph pairs | untargeted | engine-kernable untargeted | mean |class - engine| | "
-                "within 10\n");
-    for (double per_1000 : {0.0, 2.0, 4.0, 8.0, 12.0, 16.0}) {
-        // The plan reads the tolerance from the font: scale it through a copy of the targets.
-        const double tolerance = per_1000 * road.font().unitsPerEm() / 1000.0;
-        const ZVglyphorder order = glyphOrderForFont(road.font(), mm.glyphsinfo);
-        std::vector<std::vector<ZVkerningtarget>> all;
-        for (const ZVfinalmaster &m : computed)
-            all.push_back(m.targets);
-        const ZVkerninggroups groups = make_kerning_groups(all, order, tolerance);
-        for (const ZVfinalmaster &m : computed) {
-            const ZVfontkerning had = fontKerningPairs(road.font(), m.id, mm.glyphsinfo);
-            std::size_t replaced = 0;
-            const std::vector<ZVkerningtarget> others =
-                pairs_without_target(had.pairs, m.targets, replaced);
-            ZVfontpairs counts;
-            const ZVwrittenkerning flat =
-                final_master_kerning(m.targets, others, nullptr, tolerance, counts);
-            const ZVwrittenkerning grouped =
-                final_master_kerning(m.targets, others, &groups, tolerance, counts);
-            const std::size_t flat_size = kerning_size(flat, ZVkerninggroups{}, order).bytes;
-            const std::size_t grouped_size = kerning_size(grouped, groups, order).bytes;
-            // The pairs without a target or a value of their own that class pairs give a value.
+    const double upm = road.font().unitsPerEm();
+    const std::vector<std::size_t> none(computed.size(), 0);
+    for (double per_1000 : {0.0, 2.0, 4.0, 8.0}) {
+        const ZVfinalplan plan =
+            planFinalKerning(road.font(), mm.glyphsinfo, computed, true, none, per_1000);
+        const std::string what = "tolerance " + std::to_string(static_cast<int>(per_1000));
+        print_plan(what.c_str(), plan, upm);
+        print_plan(what.c_str(),
+                   planFinalKerning(road.font(), mm.glyphsinfo, computed, true,
+                                    std::vector<std::size_t>(computed.size(), 16000), per_1000),
+                   upm);
+        for (const ZVfinalmasterplan &m : plan.masters) {
+            if (!m.grouped)
+                continue;
             std::set<ZVglyph_pair> known;
             for (const ZVkerningtarget &t : m.targets)
                 known.insert(t.pair);
-            for (const ZVkerningtarget &t : others)
+            for (const ZVkerningtarget &t : m.others)
                 known.insert(t.pair);
-            ZVfont &f = mm.get_master(m.id);
+            ZVfont &f = mm.get_master(m.report.id);
             f.models.determine_mix_and_modelpairs(false);
             std::size_t untargeted = 0, kernable = 0, within = 0;
             double sum = 0;
-            for (const ZVclassentry &c : grouped.class_entries)
-                for (std::uint16_t l : groups.right_sides[c.left_group].members)
-                    for (std::uint16_t r : groups.left_sides[c.right_group].members) {
-                        if (known.count({l, r}))
-                            continue;
-                        ++untargeted;
-                        // Every seventh, so that the table stays quick on large groups.
-                        if (untargeted % 7 != 0 || !f.kernable({l, r}))
+            for (const ZVclassentry &c : m.fit.kept.class_entries)
+                for (std::uint16_t l : plan.groups.right_sides[c.left_group].members)
+                    for (std::uint16_t r : plan.groups.left_sides[c.right_group].members) {
+                        if (known.count({l, r}) || ++untargeted % 7 != 0 || !f.kernable({l, r}))
                             continue;
                         ZVsimplepair e = f.models.if_autokerned(
                             {l, r}, f.models.mix, f.models.modelpairs.pairs, f.glyphs);
                         e.value = static_cast<float>(e.value * f.unit_factor());
                         e.value_min = static_cast<float>(e.value_min * f.unit_factor());
                         e.value_max = static_cast<float>(e.value_max * f.unit_factor());
-                        const int engine =
-                            ZVDataToGlyphs::writtenValue(e, road.font().unitsPerEm()).value_or(0);
-                        const double d = std::abs(static_cast<double>(c.value) - engine);
+                        const int engine = ZVDataToGlyphs::writtenValue(e, upm).value_or(0);
+                        const double d = std::abs(static_cast<double>(c.value) - engine) * 1000 / upm;
                         ++kernable;
                         sum += d;
-                        within += d <= 10;
+                        within += d <= 5;
                     }
-            const GSFontMaster *master = road.font().fontMasterForId(m.id);
-            std::printf("%g | %s | %zu | %zu | %.3f | %zu | %zu | %zu | %zu | %.1f | %.1f%%\n",
-                        per_1000, master ? master->name().c_str() : m.id.c_str(), grouped_size,
-                        flat_size, static_cast<double>(grouped_size) / flat_size,
-                        grouped.class_entries.size(), grouped.glyph_entries.size(), untargeted,
-                        kernable, kernable ? sum / kernable : 0.0,
-                        kernable ? 100.0 * within / kernable : 0.0);
+            std::printf("%s | %s | class only %zu, %zu sampled the engine can kern | mean "
+                        "|class - engine| %.1f | within 5/1000 em %.1f%%\n",
+                        what.c_str(), m.report.name.c_str(), untargeted, kernable,
+                        kernable ? sum / kernable : 0.0, kernable ? 100.0 * within / kernable : 0.0);
         }
-        std::printf("%g: %zu right-side and %zu left-side groups\n", per_1000,
-                    groups.right_sides.size(), groups.left_sides.size());
         std::fflush(stdout);
     }
 }
@@ -359,6 +361,9 @@ int main(int argc, char **argv) {
     const ZVfinalplan flat_half = planFinalKerning(road->font(), info, computed, false, half_flat);
     const ZVfinalplan grouped_half =
         planFinalKerning(road->font(), info, computed, true, half_grouped);
+    const std::vector<std::size_t> at_16k(computed.size(), 16000);
+    const ZVfinalplan flat_16 = planFinalKerning(road->font(), info, computed, false, at_16k);
+    const ZVfinalplan grouped_16 = planFinalKerning(road->font(), info, computed, true, at_16k);
 
     const Writer w{grouped, dir};
     {
@@ -389,29 +394,36 @@ int main(int argc, char **argv) {
                          ",\"expected_targets\":" + std::to_string(expected[m].size()) +
                          ",\"targets_as_expected\":" + (got == expected[m] ? "true" : "false") +
                          "}");
-        for (const auto &[kind, whole, half] :
-             {std::tuple{std::string("flat"), &flat, &flat_half},
-              std::tuple{std::string("grouped"), &grouped, &grouped_half}}) {
-            const ZVfinalmasterplan &u = whole->masters[m], &h = half->masters[m];
+        for (const auto &[kind, whole, half, small] :
+             {std::tuple{std::string("flat"), &flat, &flat_half, &flat_16},
+              std::tuple{std::string("grouped"), &grouped, &grouped_half, &grouped_16}}) {
+            const ZVfinalmasterplan &u = whole->masters[m];
             const std::string name = kind + "_" + id;
             const Writer wu{*whole, dir};
             wu.feature_file(name + ".fea", u.fit.kept, u.grouped);
             cases.push_back(wu.case_json(name, kind, u, nullptr));
-            const ZVwrittenkerning every = all_entries(h.fit);
-            wu.feature_file("half_" + name + ".fea", h.fit.kept, h.grouped);
-            wu.feature_file("half_" + name + "_shorter.fea", one_fewer_dropped(h.fit), h.grouped);
-            cases.push_back(wu.case_json("half_" + name, kind, h, &every));
-            std::cout << g.report.name << " " << kind << ": " << u.report.size << " B, "
-                      << u.report.glyph_pairs << " glyph pairs, " << u.report.class_pairs
-                      << " class pairs" << (u.report.written_flat ? " (written flat)" : "")
-                      << "; at " << h.report.limit << " B " << h.report.size << " B with "
-                      << h.report.dropped << " dropped\n";
+            for (const auto &[prefix, limited] : {std::pair{"half_", half}, {"16k_", small}}) {
+                const ZVfinalmasterplan &h = limited->masters[m];
+                const ZVwrittenkerning every = all_entries(h.fit);
+                wu.feature_file(prefix + name + ".fea", h.fit.kept, h.grouped);
+                // Flat, the drops are a prefix of one order: one fewer would not fit.
+                if (!h.grouped)
+                    wu.feature_file(prefix + name + "_shorter.fea", one_fewer_dropped(h.fit),
+                                    false);
+                cases.push_back(wu.case_json(prefix + name, kind, h, &every));
+                std::cout << g.report.name << " " << kind << ": " << u.report.size << " B, "
+                          << u.report.glyph_pairs << " glyph pairs, " << u.report.class_pairs
+                          << " class pairs" << (u.report.written_flat ? " (written flat)" : "")
+                          << "; at " << h.report.limit << " B " << h.report.size << " B with "
+                          << h.report.dropped << " dropped\n";
+            }
         }
     }
     std::cout << "groups: " << grouped.groups.right_sides.size() << " right sides, "
               << grouped.groups.left_sides.size() << " left sides\n";
     std::ofstream out(dir + "/cases.json");
-    out << "{\"tolerance\":" << grouped.tolerance << ",\"min_shared\":" << ZV_GROUPING_MIN_SHARED
+    out << "{\"font\":\"" << font_path << "\",\"tolerance\":" << grouped.tolerance
+        << ",\"min_shared\":" << ZV_GROUPING_MIN_SHARED
         << ",\"right_side_groups\":" << w.groups_json(grouped.groups.right_sides)
         << ",\"left_side_groups\":" << w.groups_json(grouped.groups.left_sides) << ",\"masters\":[";
     for (std::size_t i = 0; i < checks.size(); ++i)

@@ -1,8 +1,8 @@
 """The finalisation's kerning against fontTools, on the engine's own final kerning of the sample
 family: its kerning re-worked as the plug-in does it, every master finalized with every relevant
-pair, and the plan written flat and with rebuilt groups, unlimited and at half its size, by
-kerning_sample_cases. Each case is compiled here with feaLib, measured, and read back as a shaper
-applies kerning."""
+pair, and the plan written flat and with rebuilt groups, unlimited, at half its size and at
+16 kB, by kerning_sample_cases. Each case is compiled here with feaLib, measured, and read back
+as a shaper applies kerning."""
 
 import json
 import os
@@ -67,7 +67,9 @@ class SampleFinalKerning(unittest.TestCase):
         for m in cls.data["masters"]:
             cls.targets[m["master"]] = read_pairs(os.path.join(d, f"targets_{m['master']}.txt"))
             cls.own[m["master"]] = read_pairs(os.path.join(d, f"font_{m['master']}.txt"))
-        names = [c["name"] for c in cls.cases] + [c["name"] + "_shorter" for c in cls.cases if c["limit"]]
+        names = [c["name"] for c in cls.cases] + [
+            c["name"] + "_shorter" for c in cls.cases if c["limit"] and not c["grouped"]
+        ]
         with ProcessPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
             cls.compiled = dict(pool.map(compile_case, [(d, cls.order, n) for n in names]))
 
@@ -89,24 +91,42 @@ class SampleFinalKerning(unittest.TestCase):
                 self.assertGreaterEqual(case["estimate"], size)
                 self.assertLessEqual(case["estimate"], size * 1.03)
 
-    def test_at_half_the_size_the_lightest_shortest_prefix_is_dropped_and_what_the_designer_set_stays(self):
+    def test_at_a_limit_the_kerning_fits_and_what_the_designer_set_stays(self):
         for case in (c for c in self.cases if c["limit"]):
             with self.subTest(case["name"]):
                 self.assertFalse(case["over_limit"])
                 self.assertLessEqual(self.compiled[case["name"]][0], case["limit"])
-                # Entries: [left, right, left index, right index, value, weight, frequency,
-                # never dropped, the font's own].
-                droppable = [e for e in case["entries"] if not e[7]]
-                droppable.sort(key=lambda e: (e[5], e[6], e[2], e[3]))
-                dropped = case["dropped"]
-                self.assertGreater(len(dropped), 0)
-                self.assertEqual(dropped, droppable[: len(dropped)])
-                self.assertGreater(self.compiled[case["name"] + "_shorter"][0], case["limit"])
+                self.assertGreater(len(case["dropped"]), 0)
                 shaped = {(l, r): v for l, r, v in self.compiled[case["name"]][1]}
                 kept = [p for p, (v, never) in self.targets[case["master"]].items() if never]
                 self.assertGreater(len(kept), 0)
                 for pair in kept:
                     self.assertEqual(shaped.get(pair, 0), self.targets[case["master"]][pair][0], pair)
+
+    def test_flat_at_a_limit_the_lightest_shortest_prefix_is_dropped(self):
+        for case in (c for c in self.cases if c["limit"] and not c["grouped"]):
+            with self.subTest(case["name"]):
+                # Entries: [left, right, left index, right index, value, weight, frequency,
+                # never dropped, the font's own].
+                droppable = [e for e in case["entries"] if not e[7]]
+                droppable.sort(key=lambda e: (e[5], e[6], e[2], e[3]))
+                dropped = case["dropped"]
+                self.assertEqual(dropped, droppable[: len(dropped)])
+                self.assertGreater(self.compiled[case["name"] + "_shorter"][0], case["limit"])
+
+    def test_a_class_value_reaches_no_pair_further_than_the_tolerance_from_its_own(self):
+        # Every pair with a value of its own comes out as it, within the tolerance of it (left to
+        # a class pair), or unkerned (dropped for the limit, on its own or with its class pair).
+        tolerance = self.data["tolerance"]
+        for case in (c for c in self.cases if c["grouped"]):
+            with self.subTest(case["name"]):
+                master = case["master"]
+                shaped = {(l, r): v for l, r, v in self.compiled[case["name"]][1]}
+                own = {p: v[0] for p, v in self.own[master].items()}
+                own.update({p: v[0] for p, v in self.targets[master].items()})
+                for pair, value in own.items():
+                    got = shaped.get(pair, 0)
+                    self.assertTrue(got == 0 or abs(got - value) <= tolerance, (pair, value, got))
 
     def test_every_kept_target_comes_out_as_the_engine_writes_it(self):
         for case in self.cases:
@@ -173,6 +193,13 @@ class SampleFinalKerning(unittest.TestCase):
                         smaller = min(len(partners[a]), len(partners[b]))
                         self.assertGreaterEqual(len(shared), least, (side, a, b))
                         self.assertGreaterEqual(4 * len(shared), smaller, (side, a, b))
+
+    def test_every_group_holds_glyphs_of_one_category_and_case(self):
+        with open(self.data["font"], encoding="utf-8") as f:
+            glyphs = {g["name"]: (g.get("category"), g.get("case", 0)) for g in json.load(f)["glyphs"]}
+        for side in ("right_side_groups", "left_side_groups"):
+            for group in self.data[side]:
+                self.assertEqual(len({glyphs[name] for name in group}), 1, (side, group))
 
 
 if __name__ == "__main__":
