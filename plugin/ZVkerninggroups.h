@@ -11,8 +11,20 @@
 #include <vector>
 
 /// Tolerance of the grouping in units per 1000 em: two sides whose targets differ by at most this
-/// on every shared partner are alike. Of 0, 2, 4 and 8, the one that gave the sample family's
-/// masters their smallest kerning.
+/// on every shared partner are alike. On the sample family re-worked (Hairline / Regular / Black;
+/// groups of one kind, the evidence rule; kerning_sample_cases --tolerances):
+///
+///   tolerance  groups  no limit: of flat     mean distance  at 16 kB: distance, frequent
+///                                            from the live  pairs weighted by frequency
+///   0          28+33   0.989 0.981 0.973     0.16 0.07 0.14   4.71 3.00 4.14
+///   2          45+44   0.951 0.952 0.929     0.54 0.23 0.43   4.09 2.64 3.65
+///   4          50+39   0.936 0.940 0.890     0.73 0.30 0.59   3.39 2.34 2.77
+///   8          49+38   0.913 0.918 0.857     1.09 0.52 0.85   2.76 1.95 2.29
+///
+/// (distances per 1000 em). 8 gives the smallest kerning and, within a limit, the nearest to the
+/// live kerning. Without a limit the distance comes from the font's pairs left to a class pair
+/// within the tolerance and from pairs no one kerned that class pairs now give a value (for 9 in
+/// 10 of them within 5 per 1000 em of what the engine would give them).
 inline constexpr double ZV_GROUPING_TOLERANCE = 8.0;
 /// The fewest partners two sides must share, each targeted with both, to be alike.
 inline constexpr std::size_t ZV_GROUPING_MIN_SHARED = 3;
