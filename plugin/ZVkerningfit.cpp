@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <set>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -178,22 +178,37 @@ class DropOrder {
         std::vector<std::uint64_t> given_frequency(classes_.size(), 0);
         std::vector<Key> pair_key(pairs_.size()), class_key(classes_.size());
         std::vector<char> pair_queued(pairs_.size(), 0), class_queued(classes_.size(), 0);
-        std::set<Key> queue;
+        // A heap (least first) whose keys go stale when a unit's weight changes: a stale key is
+        // skipped. The first keys are heaped at once.
+        std::vector<Key> heap;
+        bool building = true;
+        const auto push = [&](const Key &k) {
+            heap.push_back(k);
+            if (!building)
+                std::push_heap(heap.begin(), heap.end(), std::greater<>());
+        };
+        const auto current = [&](const Key &k) {
+            const std::uint32_t i = std::get<5>(k);
+            return std::get<2>(k) == 0 ? pair_queued[i] && pair_key[i] == k
+                                       : class_queued[i] && class_key[i] == k;
+        };
         const auto reached = [&](std::int32_t cls) {
             return cls < 0 || classes_[static_cast<std::size_t>(cls)].reached != kNever;
         };
         constexpr double kEntryBytes = 4, kCellBytes = 2;
+        const auto key_of_pair = [&](std::uint32_t i) -> Key {
+            const Pair &p = pairs_[i];
+            const std::int64_t fallback = reached(p.cls) ? 0 : class_value(p);
+            const std::int64_t weight = p.entry->frequency * std::abs(p.entry->value - fallback);
+            return {static_cast<double>(weight) / kEntryBytes, p.entry->frequency, 0,
+                    p.entry->pair.first, p.entry->pair.second, i};
+        };
         const auto queue_pair = [&](std::uint32_t i) {
             const Pair &p = pairs_[i];
             if (p.entry->never_dropped || (!reached(p.cls) && p.far))
                 return;
-            const std::int64_t fallback = reached(p.cls) ? 0 : class_value(p);
-            if (pair_queued[i])
-                queue.erase(pair_key[i]);
-            const std::int64_t weight = p.entry->frequency * std::abs(p.entry->value - fallback);
-            pair_key[i] = {static_cast<double>(weight) / kEntryBytes, p.entry->frequency, 0,
-                           p.entry->pair.first, p.entry->pair.second, i};
-            queue.insert(pair_key[i]);
+            pair_key[i] = key_of_pair(i);
+            push(pair_key[i]);
             pair_queued[i] = 1;
         };
         // The room of each class pair: its cell, its far exceptions, less the entries it spares.
@@ -205,29 +220,48 @@ class DropOrder {
                 room[static_cast<std::size_t>(p.cls)] -= kEntryBytes;
         const auto queue_class = [&](std::uint32_t k) {
             const ZVclassentry &c = kerning_.class_entries[k];
-            if (class_queued[k])
-                queue.erase(class_key[k]);
             const double weight = static_cast<double>(given_frequency[k]) * std::abs(c.value);
             class_key[k] = {weight / std::max(room[k], 1.0), given_frequency[k], 1, c.left_group,
                             c.right_group, k};
-            queue.insert(class_key[k]);
+            push(class_key[k]);
             class_queued[k] = 1;
         };
+        // Entries under no class pair keep their weight: they wait sorted, apart from the heap.
+        std::vector<Key> fixed;
         for (std::uint32_t i = 0; i < pairs_.size(); ++i) {
             state[i] = pairs_[i].began_written ? State::written : State::given;
-            if (state[i] == State::written)
-                queue_pair(i);
-            else
+            if (state[i] == State::given) {
                 given_frequency[static_cast<std::size_t>(pairs_[i].cls)] +=
                     pairs_[i].entry->frequency;
+            } else if (pairs_[i].cls >= 0) {
+                queue_pair(i);
+            } else if (!pairs_[i].entry->never_dropped) {
+                fixed.push_back(key_of_pair(i));
+            }
         }
+        std::sort(fixed.begin(), fixed.end());
         for (std::uint32_t k = 0; k < classes_.size(); ++k)
             queue_class(k);
+        std::make_heap(heap.begin(), heap.end(), std::greater<>());
+        building = false;
 
         std::size_t drops = 0;
-        while (!queue.empty()) {
-            const Key top = *queue.begin();
-            queue.erase(queue.begin());
+        const auto pop = [&] {
+            std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+            heap.pop_back();
+        };
+        for (auto next = fixed.begin();;) {
+            while (!heap.empty() && !current(heap.front()))
+                pop();
+            if (next == fixed.end() && heap.empty())
+                break;
+            Key top;
+            if (next != fixed.end() && (heap.empty() || *next < heap.front())) {
+                top = *next++;
+            } else {
+                top = heap.front();
+                pop();
+            }
             ++drops;
             const std::uint32_t index = std::get<5>(top);
             if (std::get<2>(top) == 0) {
@@ -329,9 +363,13 @@ ZVkerningfit fit_kerning_size(ZVwrittenkerning kerning, const ZVkerninggroups &g
         }
     }
 
-    // The entries written after n drops and what every other pair comes out as.
+    // The entries written after n drops and what every other pair comes out as. The pairs come
+    // as two ascending runs: the glyph entries, then the pairs class pairs gave.
     std::vector<std::pair<std::size_t, std::size_t>> dropped; // (the drop it went with, index)
+    std::size_t first_run = 0;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (i == kerning.glyph_entries.size())
+            first_run = out.kept.glyph_entries.size();
         const auto &p = pairs[i];
         const bool under_kept = p.cls >= 0 && drops.kept(static_cast<std::size_t>(p.cls), n);
         const std::int32_t fallback = under_kept ? drops.class_value(p) : 0;
@@ -346,11 +384,14 @@ ZVkerningfit fit_kerning_size(ZVwrittenkerning kerning, const ZVkerninggroups &g
             out.dropped.push_back(e);
         }
     }
-    const auto by_pair = [](const ZVkerningentry &a, const ZVkerningentry &b) {
-        return a.pair < b.pair;
-    };
-    std::sort(out.kept.glyph_entries.begin(), out.kept.glyph_entries.end(), by_pair);
-    std::sort(out.kept.class_given.begin(), out.kept.class_given.end(), by_pair);
+    if (kerning.class_given.empty())
+        first_run = out.kept.glyph_entries.size();
+    std::inplace_merge(out.kept.glyph_entries.begin(),
+                       out.kept.glyph_entries.begin() + static_cast<std::ptrdiff_t>(first_run),
+                       out.kept.glyph_entries.end(),
+                       [](const ZVkerningentry &a, const ZVkerningentry &b) {
+                           return a.pair < b.pair;
+                       });
     std::sort(dropped.begin(), dropped.end());
     std::vector<ZVkerningentry> in_order;
     in_order.reserve(dropped.size());
