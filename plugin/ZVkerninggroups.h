@@ -16,15 +16,15 @@
 ///
 ///   tolerance  groups  no limit: of flat     mean distance  at 16 kB: distance, frequent
 ///                                            from the live  pairs weighted by frequency
-///   0          28+33   0.989 0.981 0.973     0.16 0.07 0.14   4.71 3.00 4.14
-///   2          45+44   0.951 0.952 0.929     0.54 0.23 0.43   4.09 2.64 3.65
-///   4          50+39   0.936 0.940 0.890     0.73 0.30 0.59   3.39 2.34 2.77
-///   8          49+38   0.913 0.918 0.857     1.09 0.52 0.85   2.76 1.95 2.29
+///   0          26+31   0.992 0.998 0.979     0.09 0.05 0.10   3.35 3.25 4.04
+///   2          47+45   0.945 0.970 0.931     0.26 0.20 0.37   3.06 3.10 3.43
+///   4          48+43   0.926 0.954 0.894     0.39 0.32 0.57   2.65 2.71 2.63
+///   8          46+42   0.901 0.921 0.860     0.61 0.55 0.84   2.19 2.25 2.16
 ///
 /// (distances per 1000 em). 8 gives the smallest kerning and, within a limit, the nearest to the
 /// live kerning. Without a limit the distance comes from the font's pairs left to a class pair
-/// within the tolerance and from pairs no one kerned that class pairs now give a value (for 9 in
-/// 10 of them within 5 per 1000 em of what the engine would give them).
+/// within the tolerance and from pairs no one kerned that class pairs now give a value (87 to 90
+/// in 100 of them within 5 per 1000 em of what the engine would give them).
 inline constexpr double ZV_GROUPING_TOLERANCE = 8.0;
 /// The fewest partners two sides must share, each targeted with both, to be alike.
 inline constexpr std::size_t ZV_GROUPING_MIN_SHARED = 3;

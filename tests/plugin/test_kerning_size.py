@@ -156,7 +156,7 @@ class SampleFinalKerning(unittest.TestCase):
                 self.assertEqual(len(extra), case["untargeted"])
 
     def test_groups_make_the_sample_a_tenth_smaller(self):
-        # Measured: 0.913, 0.918 and 0.857 of flat, 0.895 over the three masters.
+        # Measured: 0.901, 0.921 and 0.860 of flat, 0.893 over the three masters.
         grouped = flat = 0
         for case in (c for c in self.cases if c["kind"] == "grouped" and not c["limit"]):
             with self.subTest(case["name"]):
