@@ -167,8 +167,22 @@ class DropOrder {
     }
 
   private:
-    /// (weight per byte, counted frequency, 0 glyph entry | 1 class pair, left, right, index)
-    using Key = std::tuple<double, std::uint64_t, int, std::uint32_t, std::uint32_t, std::uint32_t>;
+    /// A unit's place in the order: weight per byte, then counted frequency, then glyph entries
+    /// before class pairs, each by (left, right) glyph or group indices.
+    struct Key {
+        double weight = 0;
+        std::uint64_t frequency = 0;
+        std::uint64_t place = 0; ///< class pair: bit 48; left index << 24; right index
+        std::uint32_t index = 0; ///< into pairs_ or classes_
+        bool is_class() const { return place >> 48; }
+        auto tie() const { return std::tie(weight, frequency, place, index); }
+        bool operator<(const Key &o) const { return tie() < o.tie(); }
+        bool operator>(const Key &o) const { return o < *this; }
+        bool operator==(const Key &o) const { return tie() == o.tie(); }
+    };
+    static std::uint64_t place(bool cls, std::uint32_t left, std::uint32_t right) {
+        return (std::uint64_t{cls} << 48) | (std::uint64_t{left} << 24) | right;
+    }
     enum class State : std::uint8_t { written, given, gone };
 
     /// The order: each time the glyph entry that may go or the class pair of least weight per
@@ -188,9 +202,8 @@ class DropOrder {
                 std::push_heap(heap.begin(), heap.end(), std::greater<>());
         };
         const auto current = [&](const Key &k) {
-            const std::uint32_t i = std::get<5>(k);
-            return std::get<2>(k) == 0 ? pair_queued[i] && pair_key[i] == k
-                                       : class_queued[i] && class_key[i] == k;
+            return k.is_class() ? class_queued[k.index] && class_key[k.index] == k
+                                : pair_queued[k.index] && pair_key[k.index] == k;
         };
         const auto reached = [&](std::int32_t cls) {
             return cls < 0 || classes_[static_cast<std::size_t>(cls)].reached != kNever;
@@ -200,8 +213,8 @@ class DropOrder {
             const Pair &p = pairs_[i];
             const std::int64_t fallback = reached(p.cls) ? 0 : class_value(p);
             const std::int64_t weight = p.entry->frequency * std::abs(p.entry->value - fallback);
-            return {static_cast<double>(weight) / kEntryBytes, p.entry->frequency, 0,
-                    p.entry->pair.first, p.entry->pair.second, i};
+            return {static_cast<double>(weight) / kEntryBytes, p.entry->frequency,
+                    place(false, p.entry->pair.first, p.entry->pair.second), i};
         };
         const auto queue_pair = [&](std::uint32_t i) {
             const Pair &p = pairs_[i];
@@ -221,13 +234,13 @@ class DropOrder {
         const auto queue_class = [&](std::uint32_t k) {
             const ZVclassentry &c = kerning_.class_entries[k];
             const double weight = static_cast<double>(given_frequency[k]) * std::abs(c.value);
-            class_key[k] = {weight / std::max(room[k], 1.0), given_frequency[k], 1, c.left_group,
-                            c.right_group, k};
+            class_key[k] = {weight / std::max(room[k], 1.0), given_frequency[k],
+                            place(true, c.left_group, c.right_group), k};
             push(class_key[k]);
             class_queued[k] = 1;
         };
         // Entries under no class pair keep their weight: they wait sorted, apart from the heap.
-        std::vector<Key> fixed;
+        std::vector<std::uint32_t> fixed;
         for (std::uint32_t i = 0; i < pairs_.size(); ++i) {
             state[i] = pairs_[i].began_written ? State::written : State::given;
             if (state[i] == State::given) {
@@ -236,10 +249,12 @@ class DropOrder {
             } else if (pairs_[i].cls >= 0) {
                 queue_pair(i);
             } else if (!pairs_[i].entry->never_dropped) {
-                fixed.push_back(key_of_pair(i));
+                pair_key[i] = key_of_pair(i);
+                fixed.push_back(i);
             }
         }
-        std::sort(fixed.begin(), fixed.end());
+        std::sort(fixed.begin(), fixed.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return pair_key[a] < pair_key[b]; });
         for (std::uint32_t k = 0; k < classes_.size(); ++k)
             queue_class(k);
         std::make_heap(heap.begin(), heap.end(), std::greater<>());
@@ -256,15 +271,15 @@ class DropOrder {
             if (next == fixed.end() && heap.empty())
                 break;
             Key top;
-            if (next != fixed.end() && (heap.empty() || *next < heap.front())) {
-                top = *next++;
+            if (next != fixed.end() && (heap.empty() || pair_key[*next] < heap.front())) {
+                top = pair_key[*next++];
             } else {
                 top = heap.front();
                 pop();
             }
             ++drops;
-            const std::uint32_t index = std::get<5>(top);
-            if (std::get<2>(top) == 0) {
+            const std::uint32_t index = top.index;
+            if (!top.is_class()) {
                 Pair &p = pairs_[index];
                 pair_queued[index] = 0;
                 (p.again ? p.again_until : p.first_until) = drops;
