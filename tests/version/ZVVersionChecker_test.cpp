@@ -403,23 +403,27 @@ TEST_F(VersionCheckerTest, TheSharedCheckerIsMadeOnce) {
 }
 
 // Run under ThreadSanitizer: the main thread reads the properties while the handler writes them.
+// The server holds its answer until the main thread has been reading for a while, so the reads
+// overlap the handler however the threads are scheduled on a busy machine.
 TEST_F(VersionCheckerTest, PropertiesAreReadWhileTheHandlerWritesThem) {
-    LoopbackHTTPServer server({200, {}, feed("101")});
+    LoopbackHTTPServer server({200, {}, feed("101"), /*hold=*/true});
     installBundleWithFeed(server.url("/feed"));
     NSAlertScript::expect(kMessage, "Remind me later");
     auto checker = ZVVersionChecker::zv();
     checker->loadAndCheck();
+    ASSERT_TRUE(server.waitForRequests(1));
     int reads = 0;
     while (!checker->checkHasEnded()) {
         (void)checker->displayVersionOnServer();
         (void)checker->isOutdated();
         (void)checker->displayVersionCurrent();
         (void)checker->pluginLogo();
-        ++reads;
+        if (++reads == 64)
+            server.release();
         std::this_thread::yield();
     }
     NSRunLoop::mainRunLoop().drain();
-    EXPECT_GT(reads, 0);
+    EXPECT_GE(reads, 64);
     EXPECT_TRUE(checker->isOutdated());
     EXPECT_EQ(checker->displayVersionOnServer(), "1.1");
 }
