@@ -6,8 +6,12 @@
 // from the sample's own over the frequent pairs (mean |difference| per 1000 em, the share within
 // 10 units per 1000 em), the models kept, the "Removed model status" messages (type 18) seen so
 // far, and of those the ones about a model the walk had set; a table of the same goes to standard
-// output. Heavy (minutes per master): run it alone. ZV_SAMPLE=path/to/font.json walks another
-// font.
+// output. Beside it, per special spacing group, how many of the group's frequent pairs (a pair
+// with a facing side in the group) moved by more than 20 per 1000 em since the checkpoint before
+// (the first: since the walk's start). ZV_WALK_EACH_ANSWER=1 also reads those pairs after every
+// answer and prints the answer that moved the largest share of each group (this kerns them after
+// every answer, which may steer the walk). Heavy (minutes per master): run it alone.
+// ZV_SAMPLE=path/to/font.json walks another font.
 #include "ZVreport.h"
 #include "ZVrework.h"
 
@@ -18,6 +22,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 
@@ -26,10 +31,51 @@ namespace {
 constexpr std::array<std::size_t, 4> kCheckpoints{10, 20, 40, 80};
 constexpr int kMostMessages = 4000; // a walk that never ends is cut off here
 
+constexpr double kMovedPer1000 = 20; // a pair moved when its value changed by more than this
+
 struct Checkpoint {
     std::size_t suggestions = 0;
     double mean_per_1000 = 0, percent_within = 0;
     std::size_t models = 0, removed = 0, removed_set = 0, zero_suggestions = 0;
+    std::map<int, std::size_t> moved; ///< per special group, its pairs moved since the last
+};
+
+using Kerning = std::map<ZVglyph_pair, int>;
+
+// The frequent pairs of each special spacing group: a pair counts for the group of each facing
+// side that is in one (a quote after a dash counts for both).
+std::map<int, std::vector<ZVglyph_pair>> special_group_pairs(const ZVfontMM &mm,
+                                                              const std::vector<ZVglyph_pair> &all) {
+    std::map<int, std::vector<ZVglyph_pair>> out;
+    for (const ZVglyph_pair &p : all) {
+        const int l = mm.glyphsinfo.tracking_group(p.first, 1);
+        const int r = mm.glyphsinfo.tracking_group(p.second, 0);
+        if (l >= 2)
+            out[l].push_back(p);
+        if (r >= 2 && r != l)
+            out[r].push_back(p);
+    }
+    return out;
+}
+
+// Pairs of the list whose written value differs by more than the limit (a pair not written is at
+// 0).
+std::size_t moved_pairs(const std::vector<ZVglyph_pair> &pairs, const Kerning &before,
+                        const Kerning &now, double limit) {
+    auto at = [](const Kerning &k, ZVglyph_pair p) {
+        const auto it = k.find(p);
+        return it == k.end() ? 0 : it->second;
+    };
+    std::size_t moved = 0;
+    for (const ZVglyph_pair &p : pairs)
+        moved += std::abs(at(now, p) - at(before, p)) > limit;
+    return moved;
+}
+
+// The answer that moved the largest share of a group's pairs.
+struct LargestMove {
+    std::size_t answer = 0, moved = 0;
+    std::string pair;
 };
 
 void BM_SuggestionWalk(benchmark::State &state) {
@@ -37,6 +83,11 @@ void BM_SuggestionWalk(benchmark::State &state) {
     const std::string path = env ? env : std::string(ZV_SAMPLES_DIR) + "/Lato.json";
     std::vector<Checkpoint> table;
     std::string master_name;
+    std::map<int, std::vector<ZVglyph_pair>> groups;
+    std::vector<std::string> group_names;
+    std::map<int, LargestMove> largest;
+    const char *each_env = std::getenv("ZV_WALK_EACH_ANSWER");
+    const bool each_answer = each_env && std::string(each_env) == "1";
     for (auto _ : state) {
         state.PauseTiming();
         std::string error;
@@ -72,6 +123,25 @@ void BM_SuggestionWalk(benchmark::State &state) {
             const auto it = master.existing.find(p);
             return it == master.existing.end() ? 0.f : it->second;
         };
+        groups = special_group_pairs(mm, road->frequent);
+        group_names = mm.glyphsinfo.tracking_group_names;
+        std::vector<std::uint16_t> every_special_pair;
+        for (const auto &[g, pairs] : groups)
+            for (const ZVglyph_pair &p : pairs)
+                every_special_pair.insert(every_special_pair.end(),
+                                          {p.first, p.second, PLXlibNamespaceForZV::ZV_NO_GLYPH});
+        // Every frequent pair shown, kerned and read as the plug-in writes it; then the visible
+        // text is emptied again, so that each edit kerns only the models.
+        auto kerning_of = [&](const std::vector<std::uint16_t> &shown_pairs) {
+            mm.set_required_text(shown_pairs, master.id);
+            Kerning k = written_kerning(*road, master.id);
+            mm.set_required_text({}, master.id);
+            return k;
+        };
+        const double limit = kMovedPer1000 * units_per_em / 1000;
+        Kerning at_last_checkpoint = kerning_of(every_frequent_pair);
+        Kerning after_last_answer = at_last_checkpoint;
+        largest.clear();
 
         table.clear();
         Checkpoint now;
@@ -94,15 +164,23 @@ void BM_SuggestionWalk(benchmark::State &state) {
             mm.set_value(pair, value, master.id);
             set_by_walk.insert(pair);
             ++now.suggestions;
+            if (each_answer) {
+                const Kerning k = kerning_of(every_special_pair);
+                for (const auto &[g, pairs] : groups) {
+                    const std::size_t moved = moved_pairs(pairs, after_last_answer, k, limit);
+                    if (moved > largest[g].moved)
+                        largest[g] = {now.suggestions, moved, ZVpairName(mm, pair)};
+                }
+                after_last_answer = k;
+            }
             if (std::find(kCheckpoints.begin(), kCheckpoints.end(), now.suggestions) ==
                 kCheckpoints.end())
                 continue;
-            // Every frequent pair shown, kerned and read as the plug-in writes it; then the
-            // visible text is emptied again, so that each edit kerns only the models.
-            mm.set_required_text(every_frequent_pair, master.id);
-            const ZVkerningDistance d = ZVkerningDistanceOf(
-                master.existing, written_kerning(*road, master.id), units_per_em);
-            mm.set_required_text({}, master.id);
+            const Kerning k = kerning_of(every_frequent_pair);
+            const ZVkerningDistance d = ZVkerningDistanceOf(master.existing, k, units_per_em);
+            for (const auto &[g, pairs] : groups)
+                now.moved[g] = moved_pairs(pairs, at_last_checkpoint, k, limit);
+            at_last_checkpoint = k;
             now.mean_per_1000 = d.meanDifference * 1000 / units_per_em;
             now.percent_within = d.percentWithin;
             now.models = mm.get_number_of_models(master.id);
@@ -124,6 +202,31 @@ void BM_SuggestionWalk(benchmark::State &state) {
         state.counters[at + "within_pct"] = c.percent_within;
         state.counters[at + "models"] = static_cast<double>(c.models);
         state.counters[at + "removed"] = static_cast<double>(c.removed);
+    }
+    auto group_name = [&](int g) {
+        return static_cast<std::size_t>(g) < group_names.size() ? group_names[g]
+                                                                : "group " + std::to_string(g);
+    };
+    std::printf("%s: special group (frequent pairs): pairs moved by more than %.0f per 1000 em "
+                "since the checkpoint before, at",
+                master_name.c_str(), kMovedPer1000);
+    for (const Checkpoint &c : table)
+        std::printf(" %zu", c.suggestions);
+    std::printf("\n");
+    for (const auto &[g, pairs] : groups) {
+        std::printf("%s:   %s (%zu):", master_name.c_str(), group_name(g).c_str(), pairs.size());
+        for (const Checkpoint &c : table) {
+            const auto it = c.moved.find(g);
+            std::printf(" %zu", it == c.moved.end() ? 0 : it->second);
+        }
+        if (each_answer) {
+            const LargestMove &m = largest[g];
+            std::printf("; most by one answer: %zu (%.0f%%)", m.moved,
+                        pairs.empty() ? 0.0 : 100.0 * static_cast<double>(m.moved) / pairs.size());
+            if (m.moved != 0)
+                std::printf(", answer %zu (%s)", m.answer, m.pair.c_str());
+        }
+        std::printf("\n");
     }
 }
 BENCHMARK(BM_SuggestionWalk)
