@@ -12,6 +12,12 @@
 // answer and prints the answer that moved the largest share of each group (this kerns them after
 // every answer, which may steer the walk). Heavy (minutes per master): run it alone.
 // ZV_SAMPLE=path/to/font.json walks another font.
+//
+// BM_OneAnswer, on the same start: twenty models at the sample's values of pairs of basic Latin
+// letters spread over its kerning, then one answer in a special spacing group, the pair of
+// "T/hyphen V/hyphen hyphen/T A/quoteright A/quotedblright" whose kerning lies farthest from the
+// sample's (ZV_ONE_ANSWER=left/right picks another), set at the sample's value; printed: the
+// groups' tracking and the group's other frequent pairs before and after the answer.
 #include "ZVreport.h"
 #include "ZVrework.h"
 
@@ -20,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -45,7 +52,7 @@ using Kerning = std::map<ZVglyph_pair, int>;
 // The frequent pairs of each special spacing group: a pair counts for the group of each facing
 // side that is in one (a quote after a dash counts for both).
 std::map<int, std::vector<ZVglyph_pair>> special_group_pairs(const ZVfontMM &mm,
-                                                              const std::vector<ZVglyph_pair> &all) {
+                                                             const std::vector<ZVglyph_pair> &all) {
     std::map<int, std::vector<ZVglyph_pair>> out;
     for (const ZVglyph_pair &p : all) {
         const int l = mm.glyphsinfo.tracking_group(p.first, 1);
@@ -78,6 +85,30 @@ struct LargestMove {
     std::string pair;
 };
 
+// The master as the designer's default start leaves it: its kerning erased, the ten pairs of
+// "HIHnHOHlnno" at 0.
+void default_start(ZVfontMM &mm, const std::string &id) {
+    std::vector<std::uint16_t> ten;
+    for (char c : std::string("HIHnHOHlnno"))
+        ten.push_back(mm.glyphsinfo.index_for_glyph_name(std::string(1, c)));
+    mm.set_initial_unkerned_pairs(ten);
+    mm.begin_start_up({id});
+    mm.initial_processing(id, {});
+}
+
+// Every given pair shown, kerned and read as the plug-in writes it; then the visible text is
+// emptied again, so that each edit kerns only the models.
+Kerning kerning_of(ZVreworkRoad &road, const std::string &id,
+                   const std::vector<ZVglyph_pair> &shown) {
+    std::vector<std::uint16_t> run;
+    for (const ZVglyph_pair &p : shown)
+        run.insert(run.end(), {p.first, p.second, PLXlibNamespaceForZV::ZV_NO_GLYPH});
+    road.mm().set_required_text(run, id);
+    Kerning k = written_kerning(road, id);
+    road.mm().set_required_text({}, id);
+    return k;
+}
+
 void BM_SuggestionWalk(benchmark::State &state) {
     const char *env = std::getenv("ZV_SAMPLE");
     const std::string path = env ? env : std::string(ZV_SAMPLES_DIR) + "/Lato.json";
@@ -107,39 +138,18 @@ void BM_SuggestionWalk(benchmark::State &state) {
         const double units_per_em = road->font().unitsPerEm();
         state.ResumeTiming();
 
-        // The default start: the kerning erased, ten pairs that need none.
-        std::vector<std::uint16_t> ten;
-        for (char c : std::string("HIHnHOHlnno"))
-            ten.push_back(mm.glyphsinfo.index_for_glyph_name(std::string(1, c)));
-        mm.set_initial_unkerned_pairs(ten);
-        mm.begin_start_up({master.id});
-        mm.initial_processing(master.id, {});
-
-        std::vector<std::uint16_t> every_frequent_pair;
-        for (const ZVglyph_pair &p : road->frequent)
-            every_frequent_pair.insert(every_frequent_pair.end(),
-                                       {p.first, p.second, PLXlibNamespaceForZV::ZV_NO_GLYPH});
+        default_start(mm, master.id);
         auto sample_value = [&](ZVglyph_pair p) {
             const auto it = master.existing.find(p);
             return it == master.existing.end() ? 0.f : it->second;
         };
         groups = special_group_pairs(mm, road->frequent);
         group_names = mm.glyphsinfo.tracking_group_names;
-        std::vector<std::uint16_t> every_special_pair;
+        std::vector<ZVglyph_pair> every_special_pair;
         for (const auto &[g, pairs] : groups)
-            for (const ZVglyph_pair &p : pairs)
-                every_special_pair.insert(every_special_pair.end(),
-                                          {p.first, p.second, PLXlibNamespaceForZV::ZV_NO_GLYPH});
-        // Every frequent pair shown, kerned and read as the plug-in writes it; then the visible
-        // text is emptied again, so that each edit kerns only the models.
-        auto kerning_of = [&](const std::vector<std::uint16_t> &shown_pairs) {
-            mm.set_required_text(shown_pairs, master.id);
-            Kerning k = written_kerning(*road, master.id);
-            mm.set_required_text({}, master.id);
-            return k;
-        };
+            every_special_pair.insert(every_special_pair.end(), pairs.begin(), pairs.end());
         const double limit = kMovedPer1000 * units_per_em / 1000;
-        Kerning at_last_checkpoint = kerning_of(every_frequent_pair);
+        Kerning at_last_checkpoint = kerning_of(*road, master.id, road->frequent);
         Kerning after_last_answer = at_last_checkpoint;
         largest.clear();
 
@@ -165,7 +175,7 @@ void BM_SuggestionWalk(benchmark::State &state) {
             set_by_walk.insert(pair);
             ++now.suggestions;
             if (each_answer) {
-                const Kerning k = kerning_of(every_special_pair);
+                const Kerning k = kerning_of(*road, master.id, every_special_pair);
                 for (const auto &[g, pairs] : groups) {
                     const std::size_t moved = moved_pairs(pairs, after_last_answer, k, limit);
                     if (moved > largest[g].moved)
@@ -176,7 +186,7 @@ void BM_SuggestionWalk(benchmark::State &state) {
             if (std::find(kCheckpoints.begin(), kCheckpoints.end(), now.suggestions) ==
                 kCheckpoints.end())
                 continue;
-            const Kerning k = kerning_of(every_frequent_pair);
+            const Kerning k = kerning_of(*road, master.id, road->frequent);
             const ZVkerningDistance d = ZVkerningDistanceOf(master.existing, k, units_per_em);
             for (const auto &[g, pairs] : groups)
                 now.moved[g] = moved_pairs(pairs, at_last_checkpoint, k, limit);
@@ -234,5 +244,150 @@ BENCHMARK(BM_SuggestionWalk)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
+
+std::string tracking_text(const ZVfontMM &mm, const std::string &id) {
+    const ZVtracking &t = mm.get_master(id).models.mix;
+    std::string out;
+    char buffer[64];
+    for (std::size_t g = 2; g < t.values.size(); ++g) {
+        const std::string &name = g < mm.glyphsinfo.tracking_group_names.size()
+                                      ? mm.glyphsinfo.tracking_group_names[g]
+                                      : std::to_string(g);
+        std::snprintf(buffer, sizeof buffer, "%s%s %.2f/%.2f", out.empty() ? "" : ", ",
+                      name.c_str(), t.values[g], t.single(static_cast<int>(g)));
+        out += buffer;
+    }
+    return out;
+}
+
+void BM_OneAnswer(benchmark::State &state) {
+    const char *env = std::getenv("ZV_SAMPLE");
+    const std::string path = env ? env : std::string(ZV_SAMPLES_DIR) + "/Lato.json";
+    const char *chosen_env = std::getenv("ZV_ONE_ANSWER");
+    for (auto _ : state) {
+        std::string error;
+        std::optional<ZVreworkRoad> road = load_rework_road(path, ZV_BUNDLE_DIR, error);
+        if (!road) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const auto at = static_cast<std::size_t>(state.range(0));
+        if (at >= road->masters.size()) {
+            state.SkipWithError("the font has fewer masters");
+            return;
+        }
+        const ZVreworkMaster &master = road->masters[at];
+        ZVfontMM &mm = road->mm();
+        const double per_1000 = 1000.0 / road->font().unitsPerEm();
+        const auto &names = mm.glyphsinfo._glyph_name_for_index;
+        auto glyph = [&](const std::string &name) {
+            return mm.glyphsinfo.index_for_glyph_name(name);
+        };
+        auto sample_value = [&](ZVglyph_pair p) {
+            const auto it = master.existing.find(p);
+            return it == master.existing.end() ? 0.f : it->second;
+        };
+        auto value_in = [](const Kerning &k, ZVglyph_pair p) {
+            const auto it = k.find(p);
+            return it == k.end() ? 0 : it->second;
+        };
+
+        default_start(mm, master.id);
+        // Twenty models at the sample's values, spread over its kerned pairs of two letters.
+        std::vector<ZVglyph_pair> letters;
+        for (const auto &[p, v] : master.existing) {
+            const std::string &l = names[p.first], &r = names[p.second];
+            if (v != 0 && l.size() == 1 && r.size() == 1 && std::isalpha(l[0]) &&
+                std::isalpha(r[0]))
+                letters.push_back(p);
+        }
+        const std::size_t step = std::max<std::size_t>(letters.size() / 20, 1);
+        for (std::size_t i = 0; i < 20 && i * step < letters.size(); ++i)
+            mm.set_value(letters[i * step], sample_value(letters[i * step]), master.id);
+
+        std::vector<ZVglyph_pair> offered;
+        for (const char *name :
+             chosen_env ? std::vector<const char *>{chosen_env}
+                        : std::vector<const char *>{"T/hyphen", "V/hyphen", "hyphen/T",
+                                                    "A/quoteright", "A/quotedblright"}) {
+            const std::string text = name;
+            const std::size_t slash = text.find('/');
+            const ZVglyph_pair p{glyph(text.substr(0, slash)), glyph(text.substr(slash + 1))};
+            if (slash != std::string::npos && p.first != PLXlibNamespaceForZV::ZV_NO_GLYPH &&
+                p.second != PLXlibNamespaceForZV::ZV_NO_GLYPH)
+                offered.push_back(p);
+        }
+        if (offered.empty()) {
+            state.SkipWithError("no such pair in the font");
+            return;
+        }
+        const std::map<int, std::vector<ZVglyph_pair>> groups =
+            special_group_pairs(mm, road->frequent);
+        std::vector<ZVglyph_pair> shown = offered;
+        for (const auto &[g, pairs] : groups)
+            shown.insert(shown.end(), pairs.begin(), pairs.end());
+        const std::string tracking_before = tracking_text(mm, master.id);
+        const Kerning before = kerning_of(*road, master.id, shown);
+        ZVglyph_pair answer = offered.front();
+        std::printf("\n%s: %zu models; the offered answers, engine and sample (per 1000 em):",
+                    master.name.c_str(), mm.get_number_of_models(master.id));
+        for (const ZVglyph_pair &p : offered) {
+            std::printf(" %s %.0f/%.0f", ZVpairName(mm, p).c_str(), value_in(before, p) * per_1000,
+                        sample_value(p) * per_1000);
+            if (std::fabs(value_in(before, p) - sample_value(p)) >
+                std::fabs(value_in(before, answer) - sample_value(answer)))
+                answer = p;
+        }
+        const int l = mm.glyphsinfo.tracking_group(answer.first, 1);
+        const int group = l >= 2 ? l : mm.glyphsinfo.tracking_group(answer.second, 0);
+        mm.set_value(answer, sample_value(answer), master.id);
+        const Kerning after = kerning_of(*road, master.id, shown);
+
+        const auto it = groups.find(group);
+        const std::vector<ZVglyph_pair> members =
+            it == groups.end() ? std::vector<ZVglyph_pair>{} : it->second;
+        std::printf("\n%s: answer %s at %.0f per 1000 em (the engine had %.0f); the group %s\n",
+                    master.name.c_str(), ZVpairName(mm, answer).c_str(),
+                    sample_value(answer) * per_1000, value_in(before, answer) * per_1000,
+                    group < static_cast<int>(mm.glyphsinfo.tracking_group_names.size())
+                        ? mm.glyphsinfo.tracking_group_names[group].c_str()
+                        : "?");
+        std::printf("%s: tracking before: %s\n%s: tracking after:  %s\n", master.name.c_str(),
+                    tracking_before.c_str(), master.name.c_str(),
+                    tracking_text(mm, master.id).c_str());
+        double moved_sum = 0, off_before = 0, off_after = 0;
+        std::size_t moved_far = 0, counted = 0;
+        std::vector<std::pair<double, std::string>> lines;
+        for (const ZVglyph_pair &p : members) {
+            if (p == answer)
+                continue;
+            const double b = value_in(before, p) * per_1000, a = value_in(after, p) * per_1000;
+            const double s = sample_value(p) * per_1000;
+            ++counted;
+            moved_sum += a - b;
+            moved_far += std::fabs(a - b) > kMovedPer1000;
+            off_before += std::fabs(b - s);
+            off_after += std::fabs(a - s);
+            char line[160];
+            std::snprintf(line, sizeof line, "%s: %24s %6.0f -> %6.0f  (sample %6.0f)",
+                          master.name.c_str(), ZVpairName(mm, p).c_str(), b, a, s);
+            lines.push_back({-std::fabs(a - b), line});
+        }
+        const double n = static_cast<double>(std::max<std::size_t>(counted, 1));
+        std::printf("%s: the group's %zu other frequent pairs: mean move %+.1f per 1000 em, %zu "
+                    "moved by more than %.0f; mean |difference| from the sample %.1f -> %.1f\n",
+                    master.name.c_str(), counted, moved_sum / n, moved_far, kMovedPer1000,
+                    off_before / n, off_after / n);
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &[key, line] : lines)
+            std::printf("%s\n", line.c_str());
+        state.counters["moved_far"] = static_cast<double>(moved_far);
+        state.counters["mean_move"] = moved_sum / n;
+        state.counters["off_before"] = off_before / n;
+        state.counters["off_after"] = off_after / n;
+    }
+}
+BENCHMARK(BM_OneAnswer)->DenseRange(0, 2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
