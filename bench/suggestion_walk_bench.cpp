@@ -85,6 +85,24 @@ struct LargestMove {
     std::string pair;
 };
 
+// The sample family (ZV_SAMPLE names another font) read and its engine built, with the master
+// the benchmark's argument names; nothing, the benchmark skipped with the reason, otherwise.
+std::optional<ZVreworkRoad> road_with_master(benchmark::State &state) {
+    const char *env = std::getenv("ZV_SAMPLE");
+    const std::string path = env ? env : std::string(ZV_SAMPLES_DIR) + "/Lato.json";
+    std::string error;
+    std::optional<ZVreworkRoad> road = load_rework_road(path, ZV_BUNDLE_DIR, error);
+    if (!road) {
+        state.SkipWithError(error.c_str());
+        return std::nullopt;
+    }
+    if (static_cast<std::size_t>(state.range(0)) >= road->masters.size()) {
+        state.SkipWithError("the font has fewer masters");
+        return std::nullopt;
+    }
+    return road;
+}
+
 // The master as the designer's default start leaves it: its kerning erased, the ten pairs of
 // "HIHnHOHlnno" at 0.
 void default_start(ZVfontMM &mm, const std::string &id) {
@@ -110,8 +128,6 @@ Kerning kerning_of(ZVreworkRoad &road, const std::string &id,
 }
 
 void BM_SuggestionWalk(benchmark::State &state) {
-    const char *env = std::getenv("ZV_SAMPLE");
-    const std::string path = env ? env : std::string(ZV_SAMPLES_DIR) + "/Lato.json";
     std::vector<Checkpoint> table;
     std::string master_name;
     std::map<int, std::vector<ZVglyph_pair>> groups;
@@ -121,18 +137,10 @@ void BM_SuggestionWalk(benchmark::State &state) {
     const bool each_answer = each_env && std::string(each_env) == "1";
     for (auto _ : state) {
         state.PauseTiming();
-        std::string error;
-        std::optional<ZVreworkRoad> road = load_rework_road(path, ZV_BUNDLE_DIR, error);
-        if (!road) {
-            state.SkipWithError(error.c_str());
+        std::optional<ZVreworkRoad> road = road_with_master(state);
+        if (!road)
             return;
-        }
-        const auto at = static_cast<std::size_t>(state.range(0));
-        if (at >= road->masters.size()) {
-            state.SkipWithError("the font has fewer masters");
-            return;
-        }
-        const ZVreworkMaster &master = road->masters[at];
+        const ZVreworkMaster &master = road->masters[static_cast<std::size_t>(state.range(0))];
         master_name = master.name;
         ZVfontMM &mm = road->mm();
         const double units_per_em = road->font().unitsPerEm();
@@ -261,22 +269,12 @@ std::string tracking_text(const ZVfontMM &mm, const std::string &id) {
 }
 
 void BM_OneAnswer(benchmark::State &state) {
-    const char *env = std::getenv("ZV_SAMPLE");
-    const std::string path = env ? env : std::string(ZV_SAMPLES_DIR) + "/Lato.json";
     const char *chosen_env = std::getenv("ZV_ONE_ANSWER");
     for (auto _ : state) {
-        std::string error;
-        std::optional<ZVreworkRoad> road = load_rework_road(path, ZV_BUNDLE_DIR, error);
-        if (!road) {
-            state.SkipWithError(error.c_str());
+        std::optional<ZVreworkRoad> road = road_with_master(state);
+        if (!road)
             return;
-        }
-        const auto at = static_cast<std::size_t>(state.range(0));
-        if (at >= road->masters.size()) {
-            state.SkipWithError("the font has fewer masters");
-            return;
-        }
-        const ZVreworkMaster &master = road->masters[at];
+        const ZVreworkMaster &master = road->masters[static_cast<std::size_t>(state.range(0))];
         ZVfontMM &mm = road->mm();
         const double per_1000 = 1000.0 / road->font().unitsPerEm();
         const auto &names = mm.glyphsinfo._glyph_name_for_index;
