@@ -10,8 +10,10 @@
 // with a facing side in the group) moved by more than 20 per 1000 em since the checkpoint before
 // (the first: since the walk's start). ZV_WALK_EACH_ANSWER=1 also reads those pairs after every
 // answer and prints the answer that moved the largest share of each group (this kerns them after
-// every answer, which may steer the walk). Heavy (minutes per master): run it alone.
-// ZV_SAMPLE=path/to/font.json walks another font.
+// every answer, which may steer the walk), and the mix before and after that answer (its weights,
+// the capitals' and each special group's tracking, group value/single value). Heavy (minutes per
+// master): run it alone. ZV_SAMPLE=path/to/font.json walks another font; ZV_WALK_ANSWERS=N stops
+// after N answers (the checkpoints up to N).
 //
 // BM_OneAnswer, on the same start: twenty models at the sample's values of pairs of basic Latin
 // letters spread over its kerning, then one answer in a special spacing group, the pair of
@@ -79,11 +81,37 @@ std::size_t moved_pairs(const std::vector<ZVglyph_pair> &pairs, const Kerning &b
     return moved;
 }
 
-// The answer that moved the largest share of a group's pairs.
+// The answer that moved the largest share of a group's pairs, and the mix before and after it.
 struct LargestMove {
     std::size_t answer = 0, moved = 0;
-    std::string pair;
+    std::string pair, mix_before, mix_after;
 };
+
+// The master's tracking, the capitals' first: per group "name value/single value".
+std::string tracking_text(const ZVfontMM &mm, const std::string &id) {
+    const ZVtracking &t = mm.get_master(id).models.mix;
+    std::string out;
+    char buffer[64];
+    for (std::size_t g = 1; g < t.values.size(); ++g) {
+        const std::string name = g == 1 ? "capitals"
+                                 : g < mm.glyphsinfo.tracking_group_names.size()
+                                     ? mm.glyphsinfo.tracking_group_names[g]
+                                     : std::to_string(g);
+        std::snprintf(buffer, sizeof buffer, "%s%s %.2f/%.2f", out.empty() ? "" : ", ",
+                      name.c_str(), t.values[g], t.single(static_cast<int>(g)));
+        out += buffer;
+    }
+    return out;
+}
+
+// The master's mix: its weights, then its tracking.
+std::string mix_text(const ZVfontMM &mm, const std::string &id) {
+    const ZVmix &m = mm.get_master(id).models.mix;
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "weights %.3f %.3f %.3f %.3f; ", m.weights[0],
+                  m.weights[1], m.weights[2], m.weights[3]);
+    return buffer + tracking_text(mm, id);
+}
 
 // The sample family (ZV_SAMPLE names another font) read and its engine built, with the master
 // the benchmark's argument names; nothing, the benchmark skipped with the reason, otherwise.
@@ -135,6 +163,10 @@ void BM_SuggestionWalk(benchmark::State &state) {
     std::map<int, LargestMove> largest;
     const char *each_env = std::getenv("ZV_WALK_EACH_ANSWER");
     const bool each_answer = each_env && std::string(each_env) == "1";
+    const char *answers_env = std::getenv("ZV_WALK_ANSWERS");
+    std::size_t answers = kCheckpoints.back();
+    if (answers_env && std::atoi(answers_env) > 0)
+        answers = std::min(answers, static_cast<std::size_t>(std::atoi(answers_env)));
     for (auto _ : state) {
         state.PauseTiming();
         std::optional<ZVreworkRoad> road = road_with_master(state);
@@ -165,8 +197,8 @@ void BM_SuggestionWalk(benchmark::State &state) {
         Checkpoint now;
         std::set<ZVglyph_pair> set_by_walk;
         ZVfeedback shown;
-        for (int messages = 0; messages < kMostMessages && now.suggestions < kCheckpoints.back();
-             ++messages) {
+        std::string mix_before = each_answer ? mix_text(mm, master.id) : std::string();
+        for (int messages = 0; messages < kMostMessages && now.suggestions < answers; ++messages) {
             mm.next_feedback(shown, master.id); // the message before is done with
             if (shown.type == ZVfeedback::none)
                 break;
@@ -184,12 +216,15 @@ void BM_SuggestionWalk(benchmark::State &state) {
             ++now.suggestions;
             if (each_answer) {
                 const Kerning k = kerning_of(*road, master.id, every_special_pair);
+                const std::string mix_after = mix_text(mm, master.id);
                 for (const auto &[g, pairs] : groups) {
                     const std::size_t moved = moved_pairs(pairs, after_last_answer, k, limit);
                     if (moved > largest[g].moved)
-                        largest[g] = {now.suggestions, moved, ZVpairName(mm, pair)};
+                        largest[g] = {now.suggestions, moved, ZVpairName(mm, pair), mix_before,
+                                      mix_after};
                 }
                 after_last_answer = k;
+                mix_before = mix_after;
             }
             if (std::find(kCheckpoints.begin(), kCheckpoints.end(), now.suggestions) ==
                 kCheckpoints.end())
@@ -245,6 +280,10 @@ void BM_SuggestionWalk(benchmark::State &state) {
                 std::printf(", answer %zu (%s)", m.answer, m.pair.c_str());
         }
         std::printf("\n");
+        if (each_answer && largest[g].moved != 0)
+            std::printf("%s:     mix before: %s\n%s:     mix after:  %s\n", master_name.c_str(),
+                        largest[g].mix_before.c_str(), master_name.c_str(),
+                        largest[g].mix_after.c_str());
     }
 }
 BENCHMARK(BM_SuggestionWalk)
@@ -252,21 +291,6 @@ BENCHMARK(BM_SuggestionWalk)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
-
-std::string tracking_text(const ZVfontMM &mm, const std::string &id) {
-    const ZVtracking &t = mm.get_master(id).models.mix;
-    std::string out;
-    char buffer[64];
-    for (std::size_t g = 2; g < t.values.size(); ++g) {
-        const std::string &name = g < mm.glyphsinfo.tracking_group_names.size()
-                                      ? mm.glyphsinfo.tracking_group_names[g]
-                                      : std::to_string(g);
-        std::snprintf(buffer, sizeof buffer, "%s%s %.2f/%.2f", out.empty() ? "" : ", ",
-                      name.c_str(), t.values[g], t.single(static_cast<int>(g)));
-        out += buffer;
-    }
-    return out;
-}
 
 void BM_OneAnswer(benchmark::State &state) {
     const char *chosen_env = std::getenv("ZV_ONE_ANSWER");
