@@ -67,18 +67,27 @@ std::map<int, std::vector<ZVglyph_pair>> special_group_pairs(const ZVfontMM &mm,
     return out;
 }
 
-// Pairs of the list whose written value differs by more than the limit (a pair not written is at
-// 0).
+// A pair's written value; a pair not written is at 0.
+int value_in(const Kerning &k, ZVglyph_pair p) {
+    const auto it = k.find(p);
+    return it == k.end() ? 0 : it->second;
+}
+
+// Pairs of the list whose written value differs by more than the limit.
 std::size_t moved_pairs(const std::vector<ZVglyph_pair> &pairs, const Kerning &before,
                         const Kerning &now, double limit) {
-    auto at = [](const Kerning &k, ZVglyph_pair p) {
-        const auto it = k.find(p);
-        return it == k.end() ? 0 : it->second;
-    };
     std::size_t moved = 0;
     for (const ZVglyph_pair &p : pairs)
-        moved += std::abs(at(now, p) - at(before, p)) > limit;
+        moved += std::abs(value_in(now, p) - value_in(before, p)) > limit;
     return moved;
+}
+
+// A tracking group's name: the capitals for group 1, else the font's name for it.
+std::string group_name(const ZVfontMM &mm, std::size_t g) {
+    const std::vector<std::string> &names = mm.glyphsinfo.tracking_group_names;
+    if (g == 1)
+        return "capitals";
+    return g < names.size() ? names[g] : "group " + std::to_string(g);
 }
 
 // The answer that moved the largest share of a group's pairs, and the mix before and after it.
@@ -93,12 +102,8 @@ std::string tracking_text(const ZVfontMM &mm, const std::string &id) {
     std::string out;
     char buffer[64];
     for (std::size_t g = 1; g < t.values.size(); ++g) {
-        const std::string name = g == 1 ? "capitals"
-                                 : g < mm.glyphsinfo.tracking_group_names.size()
-                                     ? mm.glyphsinfo.tracking_group_names[g]
-                                     : std::to_string(g);
         std::snprintf(buffer, sizeof buffer, "%s%s %.2f/%.2f", out.empty() ? "" : ", ",
-                      name.c_str(), t.values[g], t.single(static_cast<int>(g)));
+                      group_name(mm, g).c_str(), t.values[g], t.single(static_cast<int>(g)));
         out += buffer;
     }
     return out;
@@ -159,14 +164,15 @@ void BM_SuggestionWalk(benchmark::State &state) {
     std::vector<Checkpoint> table;
     std::string master_name;
     std::map<int, std::vector<ZVglyph_pair>> groups;
-    std::vector<std::string> group_names;
+    std::map<int, std::string> group_names;
     std::map<int, LargestMove> largest;
     const char *each_env = std::getenv("ZV_WALK_EACH_ANSWER");
     const bool each_answer = each_env && std::string(each_env) == "1";
     const char *answers_env = std::getenv("ZV_WALK_ANSWERS");
-    std::size_t answers = kCheckpoints.back();
-    if (answers_env && std::atoi(answers_env) > 0)
-        answers = std::min(answers, static_cast<std::size_t>(std::atoi(answers_env)));
+    const int answers_asked = answers_env ? std::atoi(answers_env) : 0;
+    const std::size_t answers =
+        answers_asked > 0 ? std::min(kCheckpoints.back(), static_cast<std::size_t>(answers_asked))
+                          : kCheckpoints.back();
     for (auto _ : state) {
         state.PauseTiming();
         std::optional<ZVreworkRoad> road = road_with_master(state);
@@ -184,10 +190,11 @@ void BM_SuggestionWalk(benchmark::State &state) {
             return it == master.existing.end() ? 0.f : it->second;
         };
         groups = special_group_pairs(mm, road->frequent);
-        group_names = mm.glyphsinfo.tracking_group_names;
         std::vector<ZVglyph_pair> every_special_pair;
-        for (const auto &[g, pairs] : groups)
+        for (const auto &[g, pairs] : groups) {
+            group_names[g] = group_name(mm, static_cast<std::size_t>(g));
             every_special_pair.insert(every_special_pair.end(), pairs.begin(), pairs.end());
+        }
         const double limit = kMovedPer1000 * units_per_em / 1000;
         Kerning at_last_checkpoint = kerning_of(*road, master.id, road->frequent);
         Kerning after_last_answer = at_last_checkpoint;
@@ -256,10 +263,6 @@ void BM_SuggestionWalk(benchmark::State &state) {
         state.counters[at + "models"] = static_cast<double>(c.models);
         state.counters[at + "removed"] = static_cast<double>(c.removed);
     }
-    auto group_name = [&](int g) {
-        return static_cast<std::size_t>(g) < group_names.size() ? group_names[g]
-                                                                : "group " + std::to_string(g);
-    };
     std::printf("%s: special group (frequent pairs): pairs moved by more than %.0f per 1000 em "
                 "since the checkpoint before, at",
                 master_name.c_str(), kMovedPer1000);
@@ -267,7 +270,7 @@ void BM_SuggestionWalk(benchmark::State &state) {
         std::printf(" %zu", c.suggestions);
     std::printf("\n");
     for (const auto &[g, pairs] : groups) {
-        std::printf("%s:   %s (%zu):", master_name.c_str(), group_name(g).c_str(), pairs.size());
+        std::printf("%s:   %s (%zu):", master_name.c_str(), group_names[g].c_str(), pairs.size());
         for (const Checkpoint &c : table) {
             const auto it = c.moved.find(g);
             std::printf(" %zu", it == c.moved.end() ? 0 : it->second);
@@ -308,10 +311,6 @@ void BM_OneAnswer(benchmark::State &state) {
         auto sample_value = [&](ZVglyph_pair p) {
             const auto it = master.existing.find(p);
             return it == master.existing.end() ? 0.f : it->second;
-        };
-        auto value_in = [](const Kerning &k, ZVglyph_pair p) {
-            const auto it = k.find(p);
-            return it == k.end() ? 0 : it->second;
         };
 
         default_start(mm, master.id);
@@ -371,9 +370,7 @@ void BM_OneAnswer(benchmark::State &state) {
         std::printf("\n%s: answer %s at %.0f per 1000 em (the engine had %.0f); the group %s\n",
                     master.name.c_str(), ZVpairName(mm, answer).c_str(),
                     sample_value(answer) * per_1000, value_in(before, answer) * per_1000,
-                    group < static_cast<int>(mm.glyphsinfo.tracking_group_names.size())
-                        ? mm.glyphsinfo.tracking_group_names[group].c_str()
-                        : "?");
+                    group_name(mm, static_cast<std::size_t>(std::max(group, 0))).c_str());
         std::printf("%s: tracking before: %s\n%s: tracking after:  %s\n", master.name.c_str(),
                     tracking_before.c_str(), master.name.c_str(),
                     tracking_text(mm, master.id).c_str());
