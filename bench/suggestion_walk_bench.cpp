@@ -1,19 +1,21 @@
 // A designer who follows the engine's suggestions, on the sample family (Arg: the master, in font
-// order). The master starts as the designer's default start leaves it (its kerning erased, the
-// ten pairs of "HIHnHOHlnno" at 0), then the engine's messages are taken in order: a suggested
-// model (a type-9 message) is set to the sample's own value of the pair, any other message is
-// closed. After 10, 20, 40 and 80 suggestions the counters give how far the master's kerning lies
-// from the sample's own over the frequent pairs (mean |difference| per 1000 em, the share within
-// 10 units per 1000 em), the models kept, the "Removed model status" messages (type 18) seen so
-// far, and of those the ones about a model the walk had set; a table of the same goes to standard
-// output. Beside it, per special spacing group, how many of the group's frequent pairs (a pair
-// with a facing side in the group) moved by more than 20 per 1000 em since the checkpoint before
-// (the first: since the walk's start). ZV_WALK_EACH_ANSWER=1 also reads those pairs after every
-// answer and prints the answer that moved the largest share of each group (this kerns them after
-// every answer, which may steer the walk), and the mix before and after that answer (its weights,
-// the capitals' and each special group's tracking, group value/single value). Heavy (minutes per
-// master): run it alone. ZV_SAMPLE=path/to/font.json walks another font; ZV_WALK_ANSWERS=N stops
-// after N answers (the checkpoints up to N).
+// order). The master starts as the designer's default start leaves it (its kerning erased, the ten
+// pairs of "HIHnHOHlnno" at 0), then the engine's messages are taken in order: a suggested model (a
+// type-9 message) is set to the sample's own value of the pair, any other message is closed. After
+// 10, 20, 40 and 80 suggestions the counters give how far the master's kerning lies from the
+// sample's own over the frequent pairs (mean |difference| per 1000 em, the share within 10 units
+// per 1000 em), the models kept, the "Removed model status" messages (type 18) seen so far, and of
+// those the ones about a model the walk had set; a table of the same goes to standard output.
+// Beside it, per special spacing group, how many of the group's frequent pairs (a pair with a
+// facing side in the group) moved by more than 20 per 1000 em since the checkpoint before (the
+// first: since the walk's start), and at each checkpoint the mean |difference| per 1000 em over the
+// group's pairs and over the other frequent pairs (where the distance comes from).
+// ZV_WALK_EACH_ANSWER=1 also reads those pairs after every answer and prints the answer that moved
+// the largest share of each group (this kerns them after every answer, which may steer the walk),
+// and the mix before and after that answer (its weights, the capitals' and each special group's
+// tracking, group value/single value). Heavy (minutes per master): run it alone.
+// ZV_SAMPLE=path/to/font.json walks another font; ZV_WALK_ANSWERS=N stops after N answers (the
+// checkpoints up to N).
 //
 // BM_OneAnswer, on the same start: twenty models at the sample's values of pairs of basic Latin
 // letters spread over its kerning, then one answer in a special spacing group, the pair of
@@ -47,9 +49,14 @@ struct Checkpoint {
     double mean_per_1000 = 0, percent_within = 0;
     std::size_t models = 0, removed = 0, removed_set = 0, zero_suggestions = 0;
     std::map<int, std::size_t> moved; ///< per special group, its pairs moved since the last
+    /// Per special group, the mean |difference| per 1000 em over its pairs; kOtherPairs: over
+    /// the frequent pairs with no facing side in one.
+    std::map<int, double> mean_per_1000_in;
 };
 
 using Kerning = std::map<ZVglyph_pair, int>;
+
+constexpr int kOtherPairs = -1; // the frequent pairs outside every special group
 
 // The frequent pairs of each special spacing group: a pair counts for the group of each facing
 // side that is in one (a quote after a dash counts for both).
@@ -88,6 +95,23 @@ std::string group_name(const ZVfontMM &mm, std::size_t g) {
     if (g == 1)
         return "capitals";
     return g < names.size() ? names[g] : "group " + std::to_string(g);
+}
+
+// The mean |difference| per 1000 em between the kerning and the sample's over the pairs (a pair
+// not written or not in the sample is at 0).
+template <class Sample>
+double mean_per_1000_over(const std::vector<ZVglyph_pair> &pairs, const Sample &sample,
+                          const Kerning &k, double units_per_em) {
+    if (pairs.empty())
+        return 0;
+    double sum = 0;
+    for (const ZVglyph_pair &p : pairs) {
+        const auto s = sample.find(p);
+        const auto v = k.find(p);
+        sum += std::fabs((s == sample.end() ? 0.0 : static_cast<double>(s->second)) -
+                         (v == k.end() ? 0.0 : static_cast<double>(v->second)));
+    }
+    return sum / static_cast<double>(pairs.size()) * 1000 / units_per_em;
 }
 
 // The answer that moved the largest share of a group's pairs, and the mix before and after it.
@@ -195,6 +219,14 @@ void BM_SuggestionWalk(benchmark::State &state) {
             group_names[g] = group_name(mm, static_cast<std::size_t>(g));
             every_special_pair.insert(every_special_pair.end(), pairs.begin(), pairs.end());
         }
+        std::vector<ZVglyph_pair> other_pairs;
+        {
+            const std::set<ZVglyph_pair> special(every_special_pair.begin(),
+                                                 every_special_pair.end());
+            for (const ZVglyph_pair &p : road->frequent)
+                if (!special.count(p))
+                    other_pairs.push_back(p);
+        }
         const double limit = kMovedPer1000 * units_per_em / 1000;
         Kerning at_last_checkpoint = kerning_of(*road, master.id, road->frequent);
         Kerning after_last_answer = at_last_checkpoint;
@@ -238,8 +270,13 @@ void BM_SuggestionWalk(benchmark::State &state) {
                 continue;
             const Kerning k = kerning_of(*road, master.id, road->frequent);
             const ZVkerningDistance d = ZVkerningDistanceOf(master.existing, k, units_per_em);
-            for (const auto &[g, pairs] : groups)
+            for (const auto &[g, pairs] : groups) {
                 now.moved[g] = moved_pairs(pairs, at_last_checkpoint, k, limit);
+                now.mean_per_1000_in[g] =
+                    mean_per_1000_over(pairs, master.existing, k, units_per_em);
+            }
+            now.mean_per_1000_in[kOtherPairs] =
+                mean_per_1000_over(other_pairs, master.existing, k, units_per_em);
             at_last_checkpoint = k;
             now.mean_per_1000 = d.meanDifference * 1000 / units_per_em;
             now.percent_within = d.percentWithin;
@@ -269,12 +306,23 @@ void BM_SuggestionWalk(benchmark::State &state) {
     for (const Checkpoint &c : table)
         std::printf(" %zu", c.suggestions);
     std::printf("\n");
+    auto mean_in = [&](int g) {
+        for (const Checkpoint &c : table) {
+            const auto it = c.mean_per_1000_in.find(g);
+            std::printf(" %.2f", it == c.mean_per_1000_in.end() ? 0.0 : it->second);
+        }
+    };
+    std::printf("%s:   other pairs: mean |diff|/1000 em", master_name.c_str());
+    mean_in(kOtherPairs);
+    std::printf("\n");
     for (const auto &[g, pairs] : groups) {
         std::printf("%s:   %s (%zu):", master_name.c_str(), group_names[g].c_str(), pairs.size());
         for (const Checkpoint &c : table) {
             const auto it = c.moved.find(g);
             std::printf(" %zu", it == c.moved.end() ? 0 : it->second);
         }
+        std::printf("; mean |diff|/1000 em");
+        mean_in(g);
         if (each_answer) {
             const LargestMove &m = largest[g];
             std::printf("; most by one answer: %zu (%.0f%%)", m.moved,
