@@ -74,10 +74,10 @@ std::map<int, std::vector<ZVglyph_pair>> special_group_pairs(const ZVfontMM &mm,
     return out;
 }
 
-// A pair's written value; a pair not written is at 0.
-int value_in(const Kerning &k, ZVglyph_pair p) {
+// A pair's value in a kerning (written or the sample's); a pair not in it is at 0.
+template <class Values> typename Values::mapped_type value_in(const Values &k, ZVglyph_pair p) {
     const auto it = k.find(p);
-    return it == k.end() ? 0 : it->second;
+    return it == k.end() ? typename Values::mapped_type{} : it->second;
 }
 
 // Pairs of the list whose written value differs by more than the limit.
@@ -105,12 +105,8 @@ double mean_per_1000_over(const std::vector<ZVglyph_pair> &pairs, const Sample &
     if (pairs.empty())
         return 0;
     double sum = 0;
-    for (const ZVglyph_pair &p : pairs) {
-        const auto s = sample.find(p);
-        const auto v = k.find(p);
-        sum += std::fabs((s == sample.end() ? 0.0 : static_cast<double>(s->second)) -
-                         (v == k.end() ? 0.0 : static_cast<double>(v->second)));
-    }
+    for (const ZVglyph_pair &p : pairs)
+        sum += std::fabs(static_cast<double>(value_in(sample, p)) - value_in(k, p));
     return sum / static_cast<double>(pairs.size()) * 1000 / units_per_em;
 }
 
@@ -209,10 +205,7 @@ void BM_SuggestionWalk(benchmark::State &state) {
         state.ResumeTiming();
 
         default_start(mm, master.id);
-        auto sample_value = [&](ZVglyph_pair p) {
-            const auto it = master.existing.find(p);
-            return it == master.existing.end() ? 0.f : it->second;
-        };
+        auto sample_value = [&](ZVglyph_pair p) { return value_in(master.existing, p); };
         groups = special_group_pairs(mm, road->frequent);
         std::vector<ZVglyph_pair> every_special_pair;
         for (const auto &[g, pairs] : groups) {
@@ -356,10 +349,7 @@ void BM_OneAnswer(benchmark::State &state) {
         auto glyph = [&](const std::string &name) {
             return mm.glyphsinfo.index_for_glyph_name(name);
         };
-        auto sample_value = [&](ZVglyph_pair p) {
-            const auto it = master.existing.find(p);
-            return it == master.existing.end() ? 0.f : it->second;
-        };
+        auto sample_value = [&](ZVglyph_pair p) { return value_in(master.existing, p); };
 
         default_start(mm, master.id);
         // Twenty models at the sample's values, spread over its kerned pairs of two letters.
