@@ -3,13 +3,14 @@
 // pairs of "HIHnHOHlnno" at 0), then the engine's messages are taken in order: a suggested model (a
 // type-9 message) is set to the sample's own value of the pair, any other message is closed. After
 // 10, 20, 40 and 80 suggestions the counters give how far the master's kerning lies from the
-// sample's own over the frequent pairs (mean |difference| per 1000 em, the share within 10 units
-// per 1000 em), the models kept, the "Removed model status" messages (type 18) seen so far, and of
-// those the ones about a model the walk had set; a table of the same goes to standard output.
-// Beside it, per special spacing group, how many of the group's frequent pairs (a pair with a
-// facing side in the group) moved by more than 20 per 1000 em since the checkpoint before (the
-// first: since the walk's start), and at each checkpoint the mean |difference| per 1000 em over the
-// group's pairs and over the other frequent pairs (where the distance comes from).
+// sample's own over the frequent pairs (mean |difference| per 1000 em over the pairs either
+// kerning holds, the share within 10 units per 1000 em, and the mean over every frequent pair,
+// those both leave at 0 included), the models kept, the "Removed model status" messages (type 18)
+// seen so far, and of those the ones about a model the walk had set; a table of the same goes to
+// standard output. Beside it, per special spacing group, how many of the group's frequent pairs (a
+// pair with a facing side in the group) moved by more than 20 per 1000 em since the checkpoint
+// before (the first: since the walk's start), and at each checkpoint the mean |difference| per 1000
+// em over the group's pairs and over the other frequent pairs (where the distance comes from).
 // ZV_WALK_EACH_ANSWER=1 also reads those pairs after every answer and prints the answer that moved
 // the largest share of each group (this kerns them after every answer, which may steer the walk),
 // and the mix before and after that answer (its weights, the capitals' and each special group's
@@ -22,6 +23,12 @@
 // "T/hyphen V/hyphen hyphen/T A/quoteright A/quotedblright" whose kerning lies farthest from the
 // sample's (ZV_ONE_ANSWER=left/right picks another), set at the sample's value; printed: the
 // groups' tracking and the group's other frequent pairs before and after the answer.
+//
+// BM_LetterModels, on the same start: models of the sample's kerned pairs of two basic Latin
+// letters only, at its values, added in a fixed shuffled order; after 10, 20, 40, 80 and 160 of
+// them, the mean |difference| per 1000 em over every frequent pair, over those outside the special
+// spacing groups and over each group's. With no model in a special group, what the letters' models
+// alone make of the groups' pairs, and whether more of them bring those pairs closer.
 #include "ZVreport.h"
 #include "ZVrework.h"
 
@@ -40,6 +47,7 @@
 namespace {
 
 constexpr std::array<std::size_t, 4> kCheckpoints{10, 20, 40, 80};
+constexpr std::array<std::size_t, 5> kLetterModelCounts{10, 20, 40, 80, 160};
 constexpr int kMostMessages = 4000; // a walk that never ends is cut off here
 
 constexpr double kMovedPer1000 = 20; // a pair moved when its value changed by more than this
@@ -47,6 +55,10 @@ constexpr double kMovedPer1000 = 20; // a pair moved when its value changed by m
 struct Checkpoint {
     std::size_t suggestions = 0;
     double mean_per_1000 = 0, percent_within = 0;
+    /// The same mean over every frequent pair, a pair the kerning leaves at 0 included: the
+    /// distance above counts only the pairs either kerning holds, so writing a pair at 0 instead
+    /// of a small value can raise it; this one only falls when the kerning comes closer.
+    double mean_per_1000_frequent = 0;
     std::size_t models = 0, removed = 0, removed_set = 0, zero_suggestions = 0;
     std::map<int, std::size_t> moved; ///< per special group, its pairs moved since the last
     /// Per special group, the mean |difference| per 1000 em over its pairs; kOtherPairs: over
@@ -72,6 +84,31 @@ std::map<int, std::vector<ZVglyph_pair>> special_group_pairs(const ZVfontMM &mm,
             out[r].push_back(p);
     }
     return out;
+}
+
+// The frequent pairs with no facing side in a special group.
+std::vector<ZVglyph_pair> pairs_outside(const std::map<int, std::vector<ZVglyph_pair>> &groups,
+                                        const std::vector<ZVglyph_pair> &frequent) {
+    std::set<ZVglyph_pair> special;
+    for (const auto &[g, pairs] : groups)
+        special.insert(pairs.begin(), pairs.end());
+    std::vector<ZVglyph_pair> out;
+    for (const ZVglyph_pair &p : frequent)
+        if (!special.count(p))
+            out.push_back(p);
+    return out;
+}
+
+// The pairs of two basic Latin letters the sample kerns (not at 0), in glyph order.
+std::vector<ZVglyph_pair> kerned_letter_pairs(const ZVfontMM &mm, const ZVreworkMaster &master) {
+    const auto &names = mm.glyphsinfo._glyph_name_for_index;
+    std::vector<ZVglyph_pair> letters;
+    for (const auto &[p, v] : master.existing) {
+        const std::string &l = names[p.first], &r = names[p.second];
+        if (v != 0 && l.size() == 1 && r.size() == 1 && std::isalpha(l[0]) && std::isalpha(r[0]))
+            letters.push_back(p);
+    }
+    return letters;
 }
 
 // A pair's value in a kerning (written or the sample's); a pair not in it is at 0.
@@ -212,14 +249,7 @@ void BM_SuggestionWalk(benchmark::State &state) {
             group_names[g] = group_name(mm, static_cast<std::size_t>(g));
             every_special_pair.insert(every_special_pair.end(), pairs.begin(), pairs.end());
         }
-        std::vector<ZVglyph_pair> other_pairs;
-        {
-            const std::set<ZVglyph_pair> special(every_special_pair.begin(),
-                                                 every_special_pair.end());
-            for (const ZVglyph_pair &p : road->frequent)
-                if (!special.count(p))
-                    other_pairs.push_back(p);
-        }
+        const std::vector<ZVglyph_pair> other_pairs = pairs_outside(groups, road->frequent);
         const double limit = kMovedPer1000 * units_per_em / 1000;
         Kerning at_last_checkpoint = kerning_of(*road, master.id, road->frequent);
         Kerning after_last_answer = at_last_checkpoint;
@@ -272,6 +302,8 @@ void BM_SuggestionWalk(benchmark::State &state) {
                 mean_per_1000_over(other_pairs, master.existing, k, units_per_em);
             at_last_checkpoint = k;
             now.mean_per_1000 = d.meanDifference * 1000 / units_per_em;
+            now.mean_per_1000_frequent =
+                mean_per_1000_over(road->frequent, master.existing, k, units_per_em);
             now.percent_within = d.percentWithin;
             now.models = mm.get_number_of_models(master.id);
             table.push_back(now);
@@ -281,14 +313,15 @@ void BM_SuggestionWalk(benchmark::State &state) {
         state.ResumeTiming();
     }
     std::printf("\n%s: suggestions  mean |diff|/1000 em  within 10  models  type-18 (of models "
-                "set)  suggested pairs at 0\n",
+                "set)  suggested pairs at 0  over every frequent pair\n",
                 master_name.c_str());
     for (const Checkpoint &c : table) {
-        std::printf("%s: %11zu  %18.2f  %8.1f%%  %6zu  %7zu (%zu)  %zu\n", master_name.c_str(),
-                    c.suggestions, c.mean_per_1000, c.percent_within, c.models, c.removed,
-                    c.removed_set, c.zero_suggestions);
+        std::printf("%s: %11zu  %18.2f  %8.1f%%  %6zu  %7zu (%zu)  %21zu  %22.2f\n",
+                    master_name.c_str(), c.suggestions, c.mean_per_1000, c.percent_within, c.models,
+                    c.removed, c.removed_set, c.zero_suggestions, c.mean_per_1000_frequent);
         const std::string at = "at" + std::to_string(c.suggestions) + "_";
         state.counters[at + "mean_per_1000"] = c.mean_per_1000;
+        state.counters[at + "mean_per_1000_frequent"] = c.mean_per_1000_frequent;
         state.counters[at + "within_pct"] = c.percent_within;
         state.counters[at + "models"] = static_cast<double>(c.models);
         state.counters[at + "removed"] = static_cast<double>(c.removed);
@@ -345,7 +378,6 @@ void BM_OneAnswer(benchmark::State &state) {
         const ZVreworkMaster &master = road->masters[static_cast<std::size_t>(state.range(0))];
         ZVfontMM &mm = road->mm();
         const double per_1000 = 1000.0 / road->font().unitsPerEm();
-        const auto &names = mm.glyphsinfo._glyph_name_for_index;
         auto glyph = [&](const std::string &name) {
             return mm.glyphsinfo.index_for_glyph_name(name);
         };
@@ -353,13 +385,7 @@ void BM_OneAnswer(benchmark::State &state) {
 
         default_start(mm, master.id);
         // Twenty models at the sample's values, spread over its kerned pairs of two letters.
-        std::vector<ZVglyph_pair> letters;
-        for (const auto &[p, v] : master.existing) {
-            const std::string &l = names[p.first], &r = names[p.second];
-            if (v != 0 && l.size() == 1 && r.size() == 1 && std::isalpha(l[0]) &&
-                std::isalpha(r[0]))
-                letters.push_back(p);
-        }
+        const std::vector<ZVglyph_pair> letters = kerned_letter_pairs(mm, master);
         const std::size_t step = std::max<std::size_t>(letters.size() / 20, 1);
         for (std::size_t i = 0; i < 20 && i * step < letters.size(); ++i)
             mm.set_value(letters[i * step], sample_value(letters[i * step]), master.id);
@@ -446,5 +472,51 @@ void BM_OneAnswer(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_OneAnswer)->DenseRange(0, 2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_LetterModels(benchmark::State &state) {
+    for (auto _ : state) {
+        std::optional<ZVreworkRoad> road = road_with_master(state);
+        if (!road)
+            return;
+        const ZVreworkMaster &master = road->masters[static_cast<std::size_t>(state.range(0))];
+        ZVfontMM &mm = road->mm();
+        const double units_per_em = road->font().unitsPerEm();
+        default_start(mm, master.id);
+
+        std::vector<ZVglyph_pair> letters = kerned_letter_pairs(mm, master);
+        std::uint32_t seed = 12345; // a fixed shuffle, the same on every run
+        for (std::size_t i = letters.size(); i > 1; --i) {
+            seed = seed * 1103515245u + 12345u;
+            std::swap(letters[i - 1], letters[(seed >> 8) % i]);
+        }
+        const std::map<int, std::vector<ZVglyph_pair>> groups =
+            special_group_pairs(mm, road->frequent);
+        const std::vector<ZVglyph_pair> others = pairs_outside(groups, road->frequent);
+        std::printf("\n%s: letter models  mean |diff|/1000 em: every frequent pair, other pairs",
+                    master.name.c_str());
+        for (const auto &[g, pairs] : groups)
+            std::printf(", %s", group_name(mm, static_cast<std::size_t>(g)).c_str());
+        std::printf("\n");
+        std::size_t set = 0;
+        for (const std::size_t n : kLetterModelCounts) {
+            for (; set < n && set < letters.size(); ++set)
+                mm.set_value(letters[set], value_in(master.existing, letters[set]), master.id);
+            const Kerning k = kerning_of(*road, master.id, road->frequent);
+            const double all = mean_per_1000_over(road->frequent, master.existing, k, units_per_em);
+            std::printf("%s: %13zu  %.2f %.2f", master.name.c_str(), set, all,
+                        mean_per_1000_over(others, master.existing, k, units_per_em));
+            for (const auto &[g, pairs] : groups)
+                std::printf(" %.2f", mean_per_1000_over(pairs, master.existing, k, units_per_em));
+            std::printf("\n");
+            std::fflush(stdout);
+            state.counters["at" + std::to_string(n) + "_mean_per_1000_frequent"] = all;
+        }
+    }
+}
+BENCHMARK(BM_LetterModels)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
