@@ -193,6 +193,11 @@ std::optional<ZVreworkRoad> road_with_master(benchmark::State &state) {
     return road;
 }
 
+// The master the benchmark's argument names, of a road road_with_master gave.
+const ZVreworkMaster &argument_master(const ZVreworkRoad &road, const benchmark::State &state) {
+    return road.masters[static_cast<std::size_t>(state.range(0))];
+}
+
 // The master as the designer's default start leaves it: its kerning erased, the ten pairs of
 // "HIHnHOHlnno" at 0.
 void default_start(ZVfontMM &mm, const std::string &id) {
@@ -235,7 +240,7 @@ void BM_SuggestionWalk(benchmark::State &state) {
         std::optional<ZVreworkRoad> road = road_with_master(state);
         if (!road)
             return;
-        const ZVreworkMaster &master = road->masters[static_cast<std::size_t>(state.range(0))];
+        const ZVreworkMaster &master = argument_master(*road, state);
         master_name = master.name;
         ZVfontMM &mm = road->mm();
         const double units_per_em = road->font().unitsPerEm();
@@ -375,7 +380,7 @@ void BM_OneAnswer(benchmark::State &state) {
         std::optional<ZVreworkRoad> road = road_with_master(state);
         if (!road)
             return;
-        const ZVreworkMaster &master = road->masters[static_cast<std::size_t>(state.range(0))];
+        const ZVreworkMaster &master = argument_master(*road, state);
         ZVfontMM &mm = road->mm();
         const double per_1000 = 1000.0 / road->font().unitsPerEm();
         auto glyph = [&](const std::string &name) {
@@ -478,7 +483,7 @@ void BM_LetterModels(benchmark::State &state) {
         std::optional<ZVreworkRoad> road = road_with_master(state);
         if (!road)
             return;
-        const ZVreworkMaster &master = road->masters[static_cast<std::size_t>(state.range(0))];
+        const ZVreworkMaster &master = argument_master(*road, state);
         ZVfontMM &mm = road->mm();
         const double units_per_em = road->font().unitsPerEm();
         default_start(mm, master.id);
