@@ -79,6 +79,12 @@ void put_mix(std::string &out, const char *label, const ZVmixmanager &m) {
     put(out, " s=");
     for (float v : m.singles)
         put(out, "%a,", v);
+    put(out, " pt=");
+    for (float v : m.pair_values)
+        put(out, "%a,", v);
+    put(out, " ps=");
+    for (float v : m.pair_singles)
+        put(out, "%a,", v);
     put(out, " all=%u fixed=%u cost=%a cost2=%a overlap=%a n=%d worst=", m.compare_all,
         m.tracking_fixed, m.cost, m.cost2, m.overlap_sum, m.comparisons);
     put_simple(out, m.worst_first);

@@ -40,6 +40,12 @@ bool is_lowercase(const ZVglyph &g) {
 }
 bool groups_equal(const ZVglyph &g) { return g.tracking_group[0] == g.tracking_group[1]; }
 
+// Each thread's models' own bounds on the pair it kerns.
+std::vector<ZVbounds> &own_bounds_scratch() {
+    thread_local std::vector<ZVbounds> own;
+    return own;
+}
+
 // The (A, M) of a set of estimates: the m-th smallest and the median above it (m = n / 2).
 std::pair<float, float> lower_and_median(std::vector<float> &c, float lo, float hi) {
     const std::size_t n = c.size();
@@ -206,9 +212,15 @@ ZVgraph ZVautopair::apply_models(const ZVmix &mix, const std::vector<ZVmodelpair
     ZVgraph graph = kept_graphs ? zvgraphcache::graph(s, mix) : ZVgraph(s, mix);
     s.pack(); // kept compact; the records come back from it when needed again
     candidates.clear();
+    std::vector<ZVbounds> &own = own_bounds_scratch();
+    own.clear();
+    const ZVtracking tracking = mix.read_by_pairs();
+    thread_local std::vector<ZVbounds> across;
+    across.clear();
     for (const ZVmodelpair &m : models)
-        adjust_values(m, graph, mix, candidates, false);
-    calculate_value(candidates);
+        adjust_values(m, graph, tracking, candidates, false, &own, &across);
+    apply_bounds_across(across);
+    calculate_value(candidates, own);
     return graph;
 }
 
@@ -235,10 +247,11 @@ float ZVautopair::autokerning_max(float v, float m) const {
     return static_cast<float>(C > hi ? hi : C);
 }
 
-void ZVautopair::calculate_value(std::vector<float> &candidates) {
+void ZVautopair::calculate_value(std::vector<float> &candidates, const std::vector<ZVbounds> &own) {
     const float lo = value_min, hi = value_max;
     if (static_cast<double>(hi) - lo < ZV_TOLERANCE) {
-        value = lo;
+        // Crossed bounds: no single model's bound overrules the others'.
+        value = settle_crossed_bounds(own, lo, hi);
     } else {
         const auto [A, M] = lower_and_median(candidates, lo, hi);
         const float r1 = autokerning_min(A), r2 = autokerning_max(A, M);
@@ -371,12 +384,17 @@ double ZVautopair::deviation_for_value(const ZVmix &mix, const std::vector<ZVmod
     value_min = ZV_NO_LOWER_BOUND;
     value_max = ZV_NO_VALUE;
     std::vector<float> candidates;
+    std::vector<ZVbounds> &own = own_bounds_scratch();
+    own.clear();
+    std::vector<ZVbounds> across;
+    const ZVtracking tracking = mix.read_by_pairs();
     for (const ZVmodelpair &m : models) {
         if (m.indices == indices)
             return static_cast<double>(m.value) - x;
-        adjust_values(m, g, mix, candidates, false);
+        adjust_values(m, g, tracking, candidates, false, &own, &across);
     }
-    calculate_value(candidates);
+    apply_bounds_across(across);
+    calculate_value(candidates, own);
     ZVsimplepair scaled = *this;
     const double f = 1.75 / glyphs.scale;
     scaled.value = static_cast<float>(value * f);

@@ -104,8 +104,9 @@ class ZVautopair : public ZVpair {
     ZVgraph apply_models(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
                          const PLXlibNamespaceForZV::ZVglyphs &glyphs);
     /// The value within [value_min, value_max] that the candidate estimates imply, floored at
-    /// half the depth (engine units). Reorders the estimates.
-    void calculate_value(std::vector<float> &candidates);
+    /// half the depth (engine units). Reorders the estimates. When the bounds cross, the value
+    /// is where the models' own bounds `own` agree most, or the lower bound without them.
+    void calculate_value(std::vector<float> &candidates, const std::vector<ZVbounds> &own = {});
     /// How badly the pair kerned by v whole units fits the models (autospacing).
     double deviation_for_value(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
                                const PLXlibNamespaceForZV::ZVglyphs &glyphs, float v);

@@ -38,6 +38,8 @@ class Bytes {
     void put_mix(const ZVmix &m) {
         put_all(m.values);
         put_all(m.singles);
+        put_all(m.pair_values);
+        put_all(m.pair_singles);
         put(m.compare_all);
         for (double w : m.weights)
             put(w);

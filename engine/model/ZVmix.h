@@ -14,6 +14,11 @@ struct ZVtracking {
     std::vector<float> values;  ///< one per group
     std::vector<float> singles; ///< one per group, when both sides are in that group
     std::uint8_t compare_all = 0;
+    /// The custom groups' tracking as autokerned pairs read it, where values and singles are
+    /// what reconciles the models among themselves: a group's value once two models read it, 0
+    /// before (see determine_custom_tracking). Empty: pairs read values and singles.
+    std::vector<float> pair_values;
+    std::vector<float> pair_singles; ///< as pair_values, for pairs with both sides in a group
 
     /// values[g], 0 for a group outside the vector.
     float value(int g) const {
@@ -22,6 +27,23 @@ struct ZVtracking {
     /// singles[g], 0 for a group outside the vector.
     float single(int g) const {
         return g >= 0 && static_cast<std::size_t>(g) < singles.size() ? singles[g] : 0.f;
+    }
+    /// The tracking autokerned pairs read: values and singles with pair_values and pair_singles
+    /// in place of the custom groups' entries.
+    ZVtracking read_by_pairs() const {
+        ZVtracking t;
+        t.values = values;
+        t.singles = singles;
+        t.compare_all = compare_all;
+        const auto estimate = [](std::vector<float> &to, const std::vector<float> &from) {
+            if (from.empty())
+                return;
+            for (std::size_t g = 2; g < to.size(); ++g)
+                to[g] = g < from.size() ? from[g] : 0.f;
+        };
+        estimate(t.values, pair_values);
+        estimate(t.singles, pair_singles);
+        return t;
     }
 };
 

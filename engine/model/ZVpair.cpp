@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -73,8 +74,57 @@ void ZVpair::update_properties_from_glyphs(const PLXlibNamespaceForZV::ZVglyph &
         properties.set_kind(ZV_AUTOKERNED);
 }
 
+float settle_crossed_bounds(const std::vector<ZVbounds> &own, float lo, float hi) {
+    if (own.empty() || !(hi < lo))
+        return lo;
+    std::vector<float> points{hi, lo};
+    for (const ZVbounds &b : own) {
+        if (b.lo > hi && b.lo < lo)
+            points.push_back(b.lo);
+        if (b.hi > hi && b.hi < lo)
+            points.push_back(b.hi);
+    }
+    std::sort(points.begin(), points.end());
+    auto excluded = [&own](float x) {
+        std::size_t count = 0;
+        for (const ZVbounds &b : own)
+            count += (x < b.lo - ZV_TOLERANCE) || (x > b.hi + ZV_TOLERANCE);
+        return count;
+    };
+    std::vector<float> best;
+    std::size_t fewest = own.size() + 1;
+    for (float x : points) {
+        const std::size_t c = excluded(x);
+        if (c < fewest) {
+            fewest = c;
+            best.clear();
+        }
+        if (c == fewest)
+            best.push_back(x);
+    }
+    return best[(best.size() - 1) / 2];
+}
+
+void ZVpair::apply_bounds_across(const std::vector<ZVbounds> &across) {
+    if (across.empty())
+        return;
+    const std::size_t k = across.size() / 2;
+    thread_local std::vector<float> v;
+    v.resize(across.size());
+    for (std::size_t i = 0; i < across.size(); ++i)
+        v[i] = across[i].lo;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end(),
+                     std::greater<float>());
+    value_min = std::max(value_min, v[k]);
+    for (std::size_t i = 0; i < across.size(); ++i)
+        v[i] = across[i].hi;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    value_max = std::min(value_max, v[k]);
+}
+
 void ZVpair::adjust_values(const ZVmodelpair &model, const ZVgraph &graph,
-                           const ZVtracking &tracking, std::vector<float> &estimates, bool direct) {
+                           const ZVtracking &tracking, std::vector<float> &estimates, bool direct,
+                           std::vector<ZVbounds> *own, std::vector<ZVbounds> *across) {
     if (graph.breadths.empty() || model.graph.breadths.empty())
         return;
     const int g1 = left_group, g2 = right_group;
@@ -83,7 +133,11 @@ void ZVpair::adjust_values(const ZVmodelpair &model, const ZVgraph &graph,
     if (!direct) {
         const bool same_groups = (g1 == h1 && g2 == h2) || (g1 == h2 && g2 == h1);
         if (!same_groups && !tracking.values.empty()) {
-            if (custom_sides(h1, h2) > custom_sides(g1, g2)) {
+            // A model in more custom groups than the pair, or in a custom group the pair is not
+            // in, says nothing of how loose the pair's groups are.
+            const bool other_custom =
+                (h1 >= 2 && h1 != g1 && h1 != g2) || (h2 >= 2 && h2 != g1 && h2 != g2);
+            if (custom_sides(h1, h2) > custom_sides(g1, g2) || other_custom) {
                 lo_off = -kUnusable;
                 hi_off = kUnusable;
             } else {
@@ -146,7 +200,6 @@ void ZVpair::adjust_values(const ZVmodelpair &model, const ZVgraph &graph,
         const double u = 1.2857142857142856 * m + C;
         C = static_cast<float>(u >= 0 ? u : (C - m) * 0.4375 + m);
     }
-    value_min = std::max(value_min, C);
     float E = static_cast<float>(v - lo);
     if (!direct) {
         if (E <= -t && E < m)
@@ -154,7 +207,14 @@ void ZVpair::adjust_values(const ZVmodelpair &model, const ZVgraph &graph,
     } else if (v < 0 && v < m) {
         E = static_cast<float>(E + (std::min(m, 0.0) - v) * 1.2857142857142856);
     }
-    value_max = std::min(value_max, E);
+    if (across && custom_sides(h1, h2) < custom_sides(g1, g2)) {
+        across->push_back({C, E});
+    } else {
+        value_min = std::max(value_min, C);
+        value_max = std::min(value_max, E);
+    }
+    if (own)
+        own->push_back({C, E});
     if (!direct && B >= value_max && A <= value_min)
         return; // the model adds nothing inside the interval
     estimates.push_back(A);

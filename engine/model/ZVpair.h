@@ -21,6 +21,12 @@ inline ZVpacked_groups pack_groups(std::int16_t left, std::int16_t right) {
            (static_cast<ZVpacked_groups>(static_cast<std::uint16_t>(right)) << 16);
 }
 
+/// One model's own bounds on a pair's value (engine units).
+struct ZVbounds {
+    float lo = ZV_NO_LOWER_BOUND;
+    float hi = ZV_NO_VALUE;
+};
+
 class ZVpair : public ZVsimplepair {
   public:
     std::int16_t left_group = 0;   ///< tracking group of the left glyph's right side
@@ -38,9 +44,18 @@ class ZVpair : public ZVsimplepair {
                                        const PLXlibNamespaceForZV::ZVglyph &right);
     /// Narrows [value_min, value_max] so that the pair (its graph under the mix) looks neither
     /// tighter nor looser than the model; may append an upper and a lower estimate. direct: no
-    /// tracking correction and a softer upper bound.
+    /// tracking correction and a softer upper bound. own: receives the model's own bounds when
+    /// it bounds the pair at all. across: when given, a model in fewer custom groups than the
+    /// pair puts its bounds there instead of narrowing the interval (see apply_bounds_across).
     void adjust_values(const ZVmodelpair &model, const ZVgraph &graph, const ZVtracking &tracking,
-                       std::vector<float> &estimates, bool direct);
+                       std::vector<float> &estimates, bool direct,
+                       std::vector<ZVbounds> *own = nullptr,
+                       std::vector<ZVbounds> *across = nullptr);
+    /// Narrows [value_min, value_max] by the median of the lower and of the upper bounds of the
+    /// models in fewer custom groups than the pair. They compare the pair across a group's
+    /// tracking, which their own evidence does not tell: the more of them there are, the
+    /// further out their tightest bound lies, so no one of them decides.
+    void apply_bounds_across(const std::vector<ZVbounds> &across);
 };
 
 /// Tracking of a couple of groups: the single-group value when equal; both values with the
@@ -54,3 +69,6 @@ double custom_tracking(const ZVtracking &tracking, int g1, int g2);
 /// tracking makes a group looser): the combined tracking of `pair`'s groups minus `model`'s.
 double pair_tracking_correction(const ZVtracking &tracking, ZVpacked_groups pair,
                                 ZVpacked_groups model);
+/// Where crossed bounds [hi, lo] settle: the point that the fewest models' own bounds exclude, the
+/// middle one of several such points.
+float settle_crossed_bounds(const std::vector<ZVbounds> &own, float lo, float hi);

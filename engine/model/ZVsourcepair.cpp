@@ -31,17 +31,18 @@ ZVUIpair ZVsourcepair::min_max_span_info(const ZVmix &mix,
     w.value_min = ZV_NO_LOWER_BOUND;
     w.value_max = ZV_NO_VALUE;
     const ZVgraph graph(*source, mix);
-    const double own_tracking = custom_tracking(mix, left_group, right_group);
+    const ZVtracking tracking = mix.read_by_pairs();
+    const double own_tracking = custom_tracking(tracking, left_group, right_group);
     const ZVmodelpair *lower = nullptr, *upper = nullptr;
     std::vector<float> scratch;
     for (const ZVmodelpair &m : models) {
         if (m.indices == indices)
             continue;
         const float before_min = w.value_min, before_max = w.value_max;
-        w.adjust_values(m, graph, mix, scratch, false);
+        w.adjust_values(m, graph, tracking, scratch, false);
         scratch.clear();
         // A model in a more strongly tracked group does not limit the span.
-        if (custom_tracking(mix, m.left_group, m.right_group) <= own_tracking) {
+        if (custom_tracking(tracking, m.left_group, m.right_group) <= own_tracking) {
             if (w.value_min != before_min)
                 lower = &m;
             if (w.value_max != before_max)

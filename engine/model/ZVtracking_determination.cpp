@@ -205,11 +205,17 @@ void ZVmodelpairs::soften_tracking_extremes(ZVtracking &tracking) {
         t = static_cast<float>(soften(t, 80));
     for (float &s : tracking.singles)
         s = static_cast<float>(soften(s, 160));
+    for (float &t : tracking.pair_values)
+        t = static_cast<float>(soften(t, 80));
+    for (float &s : tracking.pair_singles)
+        s = static_cast<float>(soften(s, 160));
     tracking.values[1] = std::min(tracking.values[1], 10.f);
     tracking.singles[1] = std::min(tracking.singles[1], 30.f);
 }
 
 void ZVmodelpairs::determine_custom_tracking(ZVtracking &tracking, double step) const {
+    tracking.pair_values.clear();
+    tracking.pair_singles.clear();
     const std::size_t n = tracking.values.size();
     if (n <= 2)
         return;
@@ -228,6 +234,13 @@ void ZVmodelpairs::determine_custom_tracking(ZVtracking &tracking, double step) 
             std::swap(v.first, v.second);
         return v;
     };
+    // Per unknown, the models that read it: compared with a model that does not, agreeing or not.
+    std::vector<std::vector<bool>> read(2 * n, std::vector<bool>(pairs.size(), false));
+    auto reads = [&](std::size_t model, std::pair<int, int> own, std::pair<int, int> other) {
+        for (const int u : {own.first, own.second})
+            if (u != other.first && u != other.second)
+                read[static_cast<std::size_t>(u)][model] = true;
+    };
     for (std::size_t k = 1; k < pairs.size(); ++k) {
         for (std::size_t jj = 0; jj < k; ++jj) {
             const ZVmodelpair &j = pairs[jj], &kp = pairs[k];
@@ -239,10 +252,12 @@ void ZVmodelpairs::determine_custom_tracking(ZVtracking &tracking, double step) 
                 j_hi = k_hi = 0;
             if ((j_lo == k_lo && j_hi == k_hi) || (j_hi < 2 && k_hi < 2))
                 continue;
+            const auto vj = variables(j), vk = variables(kp);
+            reads(jj, vj, vk);
+            reads(k, vk, vj);
             const double m = j.inconsistency(kp, false, {0, 0}, false)[0];
             if (m == 0)
                 continue;
-            const auto vj = variables(j), vk = variables(kp);
             solver.add(static_cast<short>(vj.second), static_cast<short>(vj.first),
                        static_cast<short>(vk.second), static_cast<short>(vk.first), m, m > 0);
         }
@@ -252,6 +267,21 @@ void ZVmodelpairs::determine_custom_tracking(ZVtracking &tracking, double step) 
     for (std::size_t g = 2; g < n; ++g) {
         tracking.values[g] = lower[g];
         tracking.singles[g] = lower[n + g];
+    }
+    // The solved values are the least that reconcile every model with every other, so a group's
+    // first model decides its value alone, by its most demanding couple. Pairs read a group's
+    // value only once two models read it, and the single value likewise; a single value that no
+    // model reads follows the group's, as the solver's own do.
+    auto readers = [&](std::size_t u) { return std::count(read[u].begin(), read[u].end(), true); };
+    tracking.pair_values.assign(n, 0.f);
+    tracking.pair_singles.assign(n, 0.f);
+    for (std::size_t g = 2; g < n; ++g) {
+        const auto group_readers = readers(g), single_readers = readers(n + g);
+        tracking.pair_values[g] = group_readers >= 2 ? tracking.values[g] : 0.f;
+        if (single_readers >= 2)
+            tracking.pair_singles[g] = tracking.singles[g];
+        else if (single_readers == 0)
+            tracking.pair_singles[g] = 1.25f * tracking.pair_values[g];
     }
 }
 

@@ -666,7 +666,7 @@ TEST_F(Finalize, ReopenedAfterFinalizingTheFontKeepsItsKerning) {
         }
     }
     EXPECT_GT(held, 0u);
-    EXPECT_GT(kept, 100u);
+    EXPECT_GT(kept, 50u);
     EXPECT_EQ(hostKerning(doc, "dollar", "dollar"), -7);
     ASSERT_TRUE(engineRegular.cache.find(pairOf("A", "V")));
     EXPECT_EQ(

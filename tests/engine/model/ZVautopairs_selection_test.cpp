@@ -275,14 +275,17 @@ TEST(ZVautopairsSelection, QuickAddOfSpecialGroupsAndEmptyMaps) {
     existing[{d.index("o"), d.index("hyphen")}] = -15;
     const std::size_t before = models.size();
     set.quick_add_to_models(g, models, existing, false);
-    EXPECT_GT(models.size(), before);
     EXPECT_LE(models.size(), before + 35);
+    std::size_t added = 0;
     for (const ZVsourcepair &p : models.pairs)
         if (!fitted_demo_models().contains(p.indices)) {
             EXPECT_TRUE(p.indices.first == d.index("hyphen") ||
                         p.indices.second == d.index("hyphen"))
                 << "only pairs with one side in the custom group";
+            ++added;
         }
+    // Tidying may give up models that the new ones contradict, so the count need not grow.
+    EXPECT_GT(added, 0u) << "the custom group gets models";
     EXPECT_TRUE(models.modelpairs.empty());
 }
 

@@ -120,6 +120,58 @@ TEST(AdjustValues, ModelsInCustomGroupsDoNotBindPlainModels) {
     EXPECT_TRUE(estimates.empty());
 }
 
+TEST(AdjustValues, WhichModelsBoundAPairInACustomGroup) {
+    // The pair o/v with o's side in group 3: a model of the same groups bounds it, a model in
+    // another custom group does not, and a plain model's bounds go aside when asked to.
+    ZVsourcepair sp = demo_glyphs().source_pair("o", "v", 0);
+    sp.properties.set_kind(ZV_AUTOKERNED);
+    sp.left_group = 3;
+    const ZVgraph graph(sp.current_source(), test_mix());
+    struct Case {
+        const char *what;
+        ZVmodelpair model;
+        bool set_aside, bounds, aside;
+    } cases[] = {
+        {"a model of the same groups", model("n", "v", -20, 3, 0), true, true, false},
+        {"a model in another custom group", model("n", "v", -20, 2, 0), true, false, false},
+        {"a plain model, its bounds set aside", model("n", "v", -20), true, false, true},
+        {"a plain model", model("n", "v", -20), false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVpair p = sp;
+        p.value_min = ZV_NO_LOWER_BOUND;
+        p.value_max = ZV_NO_VALUE;
+        std::vector<float> estimates;
+        std::vector<ZVbounds> own, aside;
+        p.adjust_values(c.model, graph, tracking(), estimates, false, &own,
+                        c.set_aside ? &aside : nullptr);
+        EXPECT_EQ(p.value_max != ZV_NO_VALUE, c.bounds);
+        EXPECT_EQ(aside.size(), c.aside ? 1u : 0u);
+        EXPECT_EQ(own.size(), c.bounds || c.aside ? 1u : 0u);
+    }
+}
+
+TEST(AdjustValues, BoundsSetAsideNarrowByTheirMedian) {
+    ZVpair p;
+    p.value_min = -50;
+    p.value_max = 50;
+    p.apply_bounds_across({});
+    EXPECT_EQ(p.value_min, -50);
+    EXPECT_EQ(p.value_max, 50);
+    // Of an even number, the looser middle one: lower bounds -60, -20, -30, -10 give -30, upper
+    // bounds 40, 0, 10, 30 give 30.
+    p.apply_bounds_across({{-60, 40}, {-20, 0}, {-30, 10}, {-10, 30}});
+    EXPECT_EQ(p.value_min, -30);
+    EXPECT_EQ(p.value_max, 30);
+    p.apply_bounds_across({{-20, 0}, {-25, 5}, {-80, 90}});
+    EXPECT_EQ(p.value_min, -25) << "the middle one of three";
+    EXPECT_EQ(p.value_max, 5);
+    p.apply_bounds_across({{-80, 90}});
+    EXPECT_EQ(p.value_min, -25) << "never widens";
+    EXPECT_EQ(p.value_max, 5);
+}
+
 TEST(AdjustValues, AgainstItsTwinThePairIsPinned) {
     // A pair compared with an identical model at the same value is bound to that value.
     const ZVmodelpair m = model("A", "V", -40);
@@ -133,4 +185,34 @@ TEST(AdjustValues, AgainstItsTwinThePairIsPinned) {
     EXPECT_NEAR(p.value_max, -40, 1e-3);
     EXPECT_GT(p.value_min, -40.01) << "softened toward the tighter model, never below it";
     EXPECT_LE(p.value_min, p.value_max + 1e-3);
+}
+
+TEST(PairBounds, CrossedBoundsSettleWhereTheFewestModelsObject) {
+    struct Case {
+        const char *what;
+        std::vector<ZVbounds> own;
+        float lo, hi, expected;
+    } cases[] = {
+        {"no models' bounds: the lower bound", {}, 10, -5, 10},
+        {"bounds that do not cross: the lower bound", {{-5, 10}}, -5, 10, -5},
+        {"one lower bound against three upper ones",
+         {{10, 1e9f}, {-1e9f, -5}, {-1e9f, -3}, {-1e9f, -4}},
+         10,
+         -5,
+         -5},
+        {"three lower bounds against one upper one",
+         {{10, 1e9f}, {8, 1e9f}, {9, 1e9f}, {-1e9f, -5}},
+         10,
+         -5,
+         10},
+        {"a tie: the middle of the points that do best",
+         {{10, 1e9f}, {-1e9f, -5}, {2, 1e9f}, {-1e9f, 4}},
+         10,
+         -5,
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FLOAT_EQ(settle_crossed_bounds(c.own, c.lo, c.hi), c.expected);
+    }
 }
