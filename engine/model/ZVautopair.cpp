@@ -40,12 +40,6 @@ bool is_lowercase(const ZVglyph &g) {
 }
 bool groups_equal(const ZVglyph &g) { return g.tracking_group[0] == g.tracking_group[1]; }
 
-// Each thread's models' own bounds on the pair it kerns.
-std::vector<ZVbounds> &own_bounds_scratch() {
-    thread_local std::vector<ZVbounds> own;
-    return own;
-}
-
 // The (A, M) of a set of estimates: the m-th smallest and the median above it (m = n / 2).
 std::pair<float, float> lower_and_median(std::vector<float> &c, float lo, float hi) {
     const std::size_t n = c.size();
@@ -212,16 +206,20 @@ ZVgraph ZVautopair::apply_models(const ZVmix &mix, const std::vector<ZVmodelpair
     ZVgraph graph = kept_graphs ? zvgraphcache::graph(s, mix) : ZVgraph(s, mix);
     s.pack(); // kept compact; the records come back from it when needed again
     candidates.clear();
-    std::vector<ZVbounds> &own = own_bounds_scratch();
+    bound_by_models(mix, models, graph, candidates);
+    return graph;
+}
+
+void ZVautopair::bound_by_models(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
+                                 const ZVgraph &graph, std::vector<float> &candidates) {
+    thread_local std::vector<ZVbounds> own, across;
     own.clear();
-    const ZVtracking tracking = mix.read_by_pairs();
-    thread_local std::vector<ZVbounds> across;
     across.clear();
+    const ZVtracking tracking = mix.read_by_pairs();
     for (const ZVmodelpair &m : models)
         adjust_values(m, graph, tracking, candidates, false, &own, &across);
     apply_bounds_across(across);
     calculate_value(candidates, own);
-    return graph;
 }
 
 float ZVautopair::autokerning_min(float v) const {
@@ -376,6 +374,9 @@ double ZVautopair::deviation_for_value(const ZVmix &mix, const std::vector<ZVmod
     if (right_group == -1)
         right_group = 0;
     const float x = static_cast<float>(v * glyphs.scale);
+    for (const ZVmodelpair &m : models)
+        if (m.indices == indices)
+            return static_cast<double>(m.value) - x;
     ZVsource trial;
     trial.update_from_glyphs(glyphs.glyphs[indices.first], glyphs.glyphs[indices.second],
                              static_cast<unsigned>(glyphs.max_width), x);
@@ -384,17 +385,7 @@ double ZVautopair::deviation_for_value(const ZVmix &mix, const std::vector<ZVmod
     value_min = ZV_NO_LOWER_BOUND;
     value_max = ZV_NO_VALUE;
     std::vector<float> candidates;
-    std::vector<ZVbounds> &own = own_bounds_scratch();
-    own.clear();
-    std::vector<ZVbounds> across;
-    const ZVtracking tracking = mix.read_by_pairs();
-    for (const ZVmodelpair &m : models) {
-        if (m.indices == indices)
-            return static_cast<double>(m.value) - x;
-        adjust_values(m, g, tracking, candidates, false, &own, &across);
-    }
-    apply_bounds_across(across);
-    calculate_value(candidates, own);
+    bound_by_models(mix, models, g, candidates);
     ZVsimplepair scaled = *this;
     const double f = 1.75 / glyphs.scale;
     scaled.value = static_cast<float>(value * f);

@@ -159,6 +159,10 @@ class ZVautopair : public ZVpair {
     ZVgraph apply_models(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
                          const PLXlibNamespaceForZV::ZVglyphs &glyphs, std::vector<float> &scratch,
                          ZVsharedmeasurements *shared, bool kept_graphs);
+    /// Bounds and estimates from every model, the pair's graph being `graph`, then the value
+    /// they settle on (calculate_value).
+    void bound_by_models(const ZVmix &mix, const std::vector<ZVmodelpair> &models,
+                         const ZVgraph &graph, std::vector<float> &candidates);
     void take_nearest_source_value();
     void round_to_whole_units(double unit);
 };
